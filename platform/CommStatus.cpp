@@ -1,0 +1,3 @@
+#include "platform/CommStatus.h"
+
+std::atomic<int> g_nCommStatus{COMM_SUCCESS};

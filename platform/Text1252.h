@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// All text of the core is Windows-1252 bytes in std::string. These convert to and from UTF-16
+// (for the window) and UTF-8. Every byte has a code point, so 1252 -> UTF-16 -> 1252 gives the
+// same bytes back; the five bytes 1252 leaves undefined map to the C1 controls of their value.
+// A character 1252 cannot hold becomes the replacement character.
+std::u16string Cp1252ToUtf16(const std::string& str);
+std::string Utf16ToCp1252(const std::u16string& str, char cReplacement = '?');
+std::string Cp1252ToUtf8(const std::string& str);
+std::string Utf8ToCp1252(const std::string& str, char cReplacement = '?');
+
+// Upper/lower case of one 1252 character and case-insensitive comparison, independent of the
+// locale (the accented letters of 1252 included). Comparison is by upper case, the order in
+// which the instrument's and Windows' file systems list names.
+char ToUpper1252(char c);
+char ToLower1252(char c);
+int CompareNoCase(const std::string& a, const std::string& b);
+bool EqualsNoCase(const std::string& a, const std::string& b);

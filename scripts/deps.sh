@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when they are missing.
+# Usage: scripts/deps.sh build|test
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libssl-dev openssl unzip qt6-base-dev libgl-dev)
+if [ "${1:-build}" = test ]; then
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang zip tzdata xauth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+# The offscreen platform plugin ships with Qt's GUI library; check that it is really there.
+if ! ls /usr/lib/*/qt6/plugins/platforms/libqoffscreen.so >/dev/null 2>&1; then
+    missing+=(libqt6gui6)
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

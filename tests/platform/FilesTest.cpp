@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/Files.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<SFileEntry>& vec)
+{
+    std::vector<std::string> vecNames;
+    for (const SFileEntry& e : vec) {
+        vecNames.push_back(e.strName);
+    }
+    return vecNames;
+}
+
+TEST(Files, ListingIsSortedCaseInsensitivelyAndFiltered)
+{
+    CTempFolder temp;
+    for (const char* psz : {"b.txt", "A.TXT", "c.prf", "a_b.txt", "ab.txt"}) {
+        temp.WriteFile(psz, "x");
+    }
+    CreateFolder(temp / "Sub");
+    EXPECT_EQ(Names(ListFolder(temp.Path())),
+              (std::vector<std::string>{"A.TXT", "ab.txt", "a_b.txt", "b.txt", "c.prf", "Sub"}));
+    EXPECT_EQ(Names(ListFolder(temp.Path(), "*.txt")),
+              (std::vector<std::string>{"A.TXT", "ab.txt", "a_b.txt", "b.txt"}));
+    EXPECT_EQ(Names(ListFolder(temp.Path(), "*.*")).size(), 6u);
+    EXPECT_TRUE(ListFolder("").empty());
+    EXPECT_TRUE(ListFolder(temp / "missing").empty());
+}
+
+TEST(Files, WildcardMatch)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* name;
+        bool bMatch;
+    };
+    const Case kCases[] = {
+        {"*", "anything", true},
+        {"*.*", "noext", true},
+        {"*.PRF", "x.prf", true},
+        {"C040*.dat", "c0401.DAT", true},
+        {"?.txt", "ab.txt", false},
+        {"*.prf", "x.prf.bak", false},
+        {"Custom?.prf", "Custom3.prf", true},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.bMatch) << c.pattern << " " << c.name;
+    }
+}
+
+TEST(Files, CaseInsensitiveLookup)
+{
+    CTempFolder temp;
+    temp.WriteFile("WPA/key/client.pem", "k");
+    EXPECT_EQ(ResolvePathNoCase(temp / "wpa\\Key//CLIENT.pem"), temp / "WPA/key/client.pem");
+    EXPECT_TRUE(FileExists(temp / "wpa/KEY/client.pem"));
+    EXPECT_TRUE(FolderExists(temp / "Wpa/KEY"));
+    EXPECT_FALSE(FileExists(temp / "wpa/KEY"));
+    EXPECT_EQ(ResolvePathNoCase(temp / "wpa/new/file"), temp / "WPA/new/file");
+    EXPECT_EQ(NormalizePath(".//ZOKT_Auth//client_cert.pem"), "./ZOKT_Auth/client_cert.pem");
+    EXPECT_EQ(JoinPath("a/", "b"), "a/b");
+}
+
+TEST(Files, RemoveFolderTreeDoesNotFollowLinks)
+{
+    CTempFolder temp;
+    temp.WriteFile("keep/precious.txt", "p");
+    temp.WriteFile("tree/sub/f.txt", "f");
+    ASSERT_EQ(::symlink((temp / "keep").c_str(), (temp / "tree/link").c_str()), 0);
+    EXPECT_TRUE(RemoveFolderTree(temp / "tree"));
+    EXPECT_FALSE(PathExists(temp / "tree"));
+    EXPECT_TRUE(FileExists(temp / "keep/precious.txt"));
+}
+
+TEST(Files, CurrentFolderAndWholeFiles)
+{
+    CTempFolder temp;
+    const std::string strBefore = GetCurrentFolder();
+    ASSERT_TRUE(SetCurrentFolder(temp.Path()));
+    EXPECT_TRUE(WriteFileBytes("f.bin", {1, 2, 3}));
+    std::vector<unsigned char> vec;
+    EXPECT_TRUE(ReadFileBytes("F.BIN", vec));
+    EXPECT_EQ(vec, (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(FileSize("f.bin"), 3u);
+    EXPECT_TRUE(DeleteFileAt("f.bin"));
+    EXPECT_FALSE(ReadFileBytes("f.bin", vec));
+    ASSERT_TRUE(SetCurrentFolder(strBefore));
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "platform/Text1252.h"
+
+namespace {
+
+TEST(Text1252, EveryByteRoundTrips)
+{
+    std::string strAll;
+    for (int i = 0; i < 256; ++i) {
+        strAll += static_cast<char>(i);
+    }
+    EXPECT_EQ(Utf16ToCp1252(Cp1252ToUtf16(strAll)), strAll);
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(strAll)), strAll);
+}
+
+TEST(Text1252, KnownCharacters)
+{
+    EXPECT_EQ(Cp1252ToUtf16("\x80"), u"\u20AC");
+    EXPECT_EQ(Cp1252ToUtf8("\xE9"), "\xC3\xA9");
+    EXPECT_EQ(Utf16ToCp1252(u"\u2122x\u4E2D"), "\x99x?");
+    EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC\xFF"), "\x80?");
+}
+
+TEST(Text1252, CaseInsensitiveOrder)
+{
+    EXPECT_TRUE(EqualsNoCase("Key", "kEY"));
+    EXPECT_TRUE(EqualsNoCase("\xC9t\xE9", "\xE9T\xC9"));
+    EXPECT_LT(CompareNoCase("apple", "Banana"), 0);
+    // Compared by upper case: '_' sorts after the letters, as Windows lists it.
+    EXPECT_GT(CompareNoCase("a_", "ab"), 0);
+}
+
+} // namespace
