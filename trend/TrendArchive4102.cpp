@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/LeReader.h"
 #include "platform/Numbers.h"
+#include "trend/TrendFiles.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool ReadChannels(const std::string& strFolder, unsigned nChannelCount,
 {
     vecChannels.clear();
     CRingReader fileChannels;
-    if (!fileChannels.Open(JoinPath(strFolder, "Channels.dat"))) {
+    if (!fileChannels.Open(JoinPath(strFolder, kChannelsFile))) {
         strError = "Channels.dat does not open";
         return false;
     }
@@ -120,7 +121,7 @@ bool ReadChannels(const std::string& strFolder, unsigned nChannelCount,
             continue;
         }
         CRingReader fileParams;
-        if (!fileParams.Open(JoinPath(strChannelFolder, "Parameters.dat"))) {
+        if (!fileParams.Open(JoinPath(strChannelFolder, kParametersFile))) {
             strError = Format("Parameters.dat of channel %08x does not open",
                               static_cast<unsigned>(channel.dwChannelId));
             return false;

@@ -9,12 +9,12 @@
 
 #include "trend/LabelKey.h"
 #include "trend/RingReader.h"
+#include "trend/TrendInfo.h"
 
 // The per-channel files of trend archives of versions 4102 to 4105: the channel list, each
 // channel's parameter list, sample files, event ring, event descriptions and payload texts, and
 // the session list. Every record is read whole through CRingReader and parsed by byte offset.
 
-constexpr std::uint32_t kTrendRingRows = 172800;
 constexpr std::uint32_t kEventRingRecords = 60000;
 constexpr std::size_t kChannelEntrySize = 18;
 constexpr std::size_t kParamEntrySize = 12;
@@ -82,6 +82,7 @@ struct TrendSessionLabels
     LabelBytes abySessionLabel{};
 };
 
+// The id maps of CTrendArchiveInfo (parameter names, channel types).
 using TrendIdMap = std::unordered_map<std::uint32_t, std::string>;
 
 // The width in bytes of a sample of the value type: 4, 2 or 1; 0 for a type with no width.

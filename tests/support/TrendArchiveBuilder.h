@@ -19,7 +19,7 @@ struct STestTrendParam
     std::uint32_t dwId = 0;
     std::uint32_t dwInvalid = 0xFFFFFFFF;
     std::uint32_t dwValueType = 2;
-    std::vector<std::uint32_t> vecSamples; // written at the width of the value type
+    std::vector<std::uint32_t> vecSamples = {}; // written at the width of the value type
     bool bSampleFile = true;
 };
 
@@ -55,8 +55,8 @@ struct STestTrendSession
     std::uint32_t dwOn = 0;
     std::uint32_t dwOff = 0;
     std::uint8_t byMode = 1;
-    std::vector<unsigned char> vecVigilo;  // stored bytes, padded to 80 with zeros
-    std::vector<unsigned char> vecSession; // stored bytes, padded to 80 with zeros
+    std::vector<unsigned char> vecVigilo = {};  // stored bytes, padded to 80 with zeros
+    std::vector<unsigned char> vecSession = {}; // stored bytes, padded to 80 with zeros
 };
 
 class CTestTrendArchive
