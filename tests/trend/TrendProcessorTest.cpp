@@ -9,7 +9,7 @@
 #include "platform/Files.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
-#include "support/TrendArchiveBuilder.h"
+#include "support/TrendZipBuilder.h"
 #include "trend/TrendProcessor.h"
 
 namespace {
@@ -28,9 +28,9 @@ TrendInfo Header(std::uint16_t wVersion)
     return info;
 }
 
-CTrendArchiveBuilder Archive(std::uint16_t wVersion)
+CTrendZipBuilder Archive(std::uint16_t wVersion)
 {
-    CTrendArchiveBuilder builder;
+    CTrendZipBuilder builder;
     builder.Header(Header(wVersion)).InfotypeMap("10 X_PARAM_HR\n20 X_EVENT_ALARM\n");
     builder.File("0000abcd/Parameters.dat", std::string(12, '\0'));
     return builder;
@@ -85,7 +85,7 @@ protected:
 
     std::string Zip(const std::string& strName) const { return m_temp / (strName + ".zip"); }
 
-    void Add(const std::string& strName, const CTrendArchiveBuilder& builder)
+    void Add(const std::string& strName, const CTrendZipBuilder& builder)
     {
         builder.WriteZip(Zip(strName));
         m_proc.m_vecTrendFile.push_back(strName);
@@ -162,8 +162,7 @@ TEST_F(TrendProcessorTest, BrokenZipFilesAreRefusedAndKept)
     std::vector<unsigned char> vecTruncated = good.Bytes();
     vecTruncated.resize(vecTruncated.size() / 2);
     CZipWriter encrypted;
-    encrypted.AddEncrypted("TrendInfo.dat", CTrendArchiveBuilder::HeaderBytes(Header(4102)),
-                           "secret");
+    encrypted.AddEncrypted("TrendInfo.dat", CTrendZipBuilder::HeaderBytes(Header(4102)), "secret");
     const struct
     {
         const char* pszName;
@@ -276,7 +275,7 @@ TEST_F(TrendProcessorTest, FailedExportKeepsTheZip)
 
 TEST_F(TrendProcessorTest, SessionRecordsDecideTheResultToo)
 {
-    CTrendArchiveBuilder builder = Archive(4104);
+    CTrendZipBuilder builder = Archive(4104);
     builder.File("SessionRecords.dat", std::string(12, '\0'));
     Add("Trend_1", builder);
     m_bRecordsResult = false;
@@ -302,18 +301,18 @@ TEST_F(TrendProcessorTest, HeaderAndVersionFailuresStopTheRun)
     const struct
     {
         const char* pszName;
-        CTrendArchiveBuilder builder;
+        CTrendZipBuilder builder;
         const char* pszLine;
         int nStatus;
         std::vector<std::string> vecBoxes;
     } kCases[] = {
         {"NoHeader",
-         CTrendArchiveBuilder().File("x.dat", "x"),
+         CTrendZipBuilder().File("x.dat", "x"),
          " Parsing TrendInfo error!",
          COMM_TREND_PARSE_ERROR,
          {}},
         {"Short",
-         CTrendArchiveBuilder().File("TrendInfo.dat", std::string("\x06\x10\0\0", 4)),
+         CTrendZipBuilder().File("TrendInfo.dat", std::string("\x06\x10\0\0", 4)),
          " Parsing TrendInfo error!",
          COMM_TREND_PARSE_ERROR,
          {}},
@@ -383,7 +382,7 @@ TEST_F(TrendProcessorTest, PostProcessMode)
     EXPECT_FALSE(m_proc.ProcessTrend("Trend_1.zip"));
     EXPECT_TRUE(Lines().empty());
 
-    CTrendArchiveBuilder builder = Archive(4105);
+    CTrendZipBuilder builder = Archive(4105);
     builder.File("ABCDEFGHIJKLMN.txt", "");
     builder.WriteZip(Zip("Chosen_1"));
     m_proc.m_vecTrendFile = {"ignored"};

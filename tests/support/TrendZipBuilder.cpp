@@ -1,4 +1,4 @@
-#include "support/TrendArchiveBuilder.h"
+#include "support/TrendZipBuilder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 
 #include "platform/LeWriter.h"
 
-std::string CTrendArchiveBuilder::HeaderBytes(const TrendInfo& info)
+std::string CTrendZipBuilder::HeaderBytes(const TrendInfo& info)
 {
     CLeWriter w;
     w.U16(info.wVersion);
@@ -38,25 +38,23 @@ std::string CTrendArchiveBuilder::HeaderBytes(const TrendInfo& info)
     return std::string(w.Data().begin(), w.Data().end());
 }
 
-CTrendArchiveBuilder& CTrendArchiveBuilder::Header(const TrendInfo& info,
-                                                   const std::string& strName)
+CTrendZipBuilder& CTrendZipBuilder::Header(const TrendInfo& info, const std::string& strName)
 {
     return File(strName, HeaderBytes(info));
 }
 
-CTrendArchiveBuilder& CTrendArchiveBuilder::InfotypeMap(const std::string& strText)
+CTrendZipBuilder& CTrendZipBuilder::InfotypeMap(const std::string& strText)
 {
     return File("InfotypeMap.dat", strText);
 }
 
-CTrendArchiveBuilder& CTrendArchiveBuilder::File(const std::string& strName,
-                                                 const std::string& strBytes)
+CTrendZipBuilder& CTrendZipBuilder::File(const std::string& strName, const std::string& strBytes)
 {
     m_mapFiles[strName] = strBytes;
     return *this;
 }
 
-CZipWriter CTrendArchiveBuilder::Zip() const
+CZipWriter CTrendZipBuilder::Zip() const
 {
     CZipWriter zip;
     std::set<std::string> setFolders;
@@ -73,12 +71,12 @@ CZipWriter CTrendArchiveBuilder::Zip() const
     return zip;
 }
 
-void CTrendArchiveBuilder::WriteZip(const std::string& strPath) const
+void CTrendZipBuilder::WriteZip(const std::string& strPath) const
 {
     Zip().Write(strPath);
 }
 
-void CTrendArchiveBuilder::WriteFolder(const std::string& strFolder) const
+void CTrendZipBuilder::WriteFolder(const std::string& strFolder) const
 {
     for (const auto& file : m_mapFiles) {
         const std::filesystem::path path = std::filesystem::path(strFolder) / file.first;
