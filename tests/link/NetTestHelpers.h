@@ -14,6 +14,7 @@
 
 #include "link/IapFrame.h"
 #include "platform/Files.h"
+#include "sim/SimListener.h"
 #include "sim/SimTransport.h"
 
 namespace nettest {
@@ -82,6 +83,13 @@ inline void EchoOnce(CSimTransport& transport, std::size_t nLength)
     const Bytes vecIn = ReadBytes(transport, nLength, 3000);
     transport.Write(vecIn.data(), vecIn.size());
     ReadBytes(transport, 1 << 20, 3000);
+}
+
+// A port on 127.0.0.1 where nothing listens (connects are refused).
+inline int RefusedPort()
+{
+    CSimListener listener;
+    return listener.Listen() ? listener.Port() : 1;
 }
 
 // Open file descriptors of this process.

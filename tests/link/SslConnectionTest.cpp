@@ -2,6 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "NetTestHelpers.h"
 #include "link/IapFrame.h"
@@ -106,12 +111,6 @@ protected:
     std::unique_ptr<CTestCertificates> m_pCerts;
     std::unique_ptr<CCurrentFolderGuard> m_pCwd;
 };
-
-int RefusedPort()
-{
-    CSimListener listener;
-    return listener.Listen() ? listener.Port() : 1;
-}
 
 } // namespace
 
@@ -343,4 +342,81 @@ TEST_F(SslConnectionTest, PeerThatClosesEndsTheWaitAsAFailedLink)
         }
         conn.Disconnect();
     }
+}
+
+TEST_F(SslConnectionTest, WritingIntoALinkTheInstrumentClosedFailsWithoutSigpipe)
+{
+    ASSERT_TRUE(m_pCerts->InstallClientFiles(m_tmp / "work", m_pCerts->m_strCaCert));
+    CSigpipeDefault sigpipe;
+    for (bool bCloseNotify : {true, false}) {
+        CSimTlsTransport server;
+        OpenServer(server);
+        server.SetCloseNotify(bCloseNotify);
+        CServeThread serve(server, [](CSimTransport&) {});
+        CRecordingOwnerWindow wnd;
+        CSslConnection conn;
+        Prepare(conn, wnd, server.Port());
+        ASSERT_TRUE(conn.Connect());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int nResult = -1;
+        for (int i = 0; i < 5; ++i) {
+            nResult = conn.Write(kRequest.data(), static_cast<int>(kRequest.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(nResult, 0) << bCloseNotify;
+        unsigned char ab[256];
+        const auto tStart = std::chrono::steady_clock::now();
+        EXPECT_EQ(conn.Read(ab, sizeof(ab), 5000), 0) << bCloseNotify;
+        EXPECT_LT(ElapsedMs(tStart), 1500) << bCloseNotify;
+        conn.Disconnect();
+    }
+}
+
+TEST_F(SslConnectionTest, KeyUnderAPassphraseNeverPromptsOnTheTerminal)
+{
+    // A child with a terminal of its own loads the credentials; the library's own prompt would
+    // appear on that terminal and wait there for an answer.
+    CopyAuthFile(m_pCerts->m_strClientCert, "client_cert.pem");
+    CopyAuthFile(m_pCerts->m_strClientKeyEncrypted, "client_key.pem");
+    int fdMaster = -1;
+    int fdSlave = -1;
+    ASSERT_EQ(openpty(&fdMaster, &fdSlave, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fdMaster);
+        setsid();
+        ioctl(fdSlave, TIOCSCTTY, 0);
+        dup2(fdSlave, 0);
+        dup2(fdSlave, 1);
+        dup2(fdSlave, 2);
+        CSslConnection conn;
+        const bool bReady = conn.CreateSession();
+        _exit(bReady ? 1 : 0);
+    }
+    close(fdSlave);
+    std::string strTerminal;
+    int nStatus = -1;
+    const auto tStart = std::chrono::steady_clock::now();
+    while (ElapsedMs(tStart) < 3000) {
+        pollfd pfd{fdMaster, POLLIN, 0};
+        if (poll(&pfd, 1, 50) > 0) {
+            char ab[256];
+            const ssize_t n = read(fdMaster, ab, sizeof(ab));
+            if (n > 0) {
+                strTerminal.append(ab, static_cast<std::size_t>(n));
+            }
+        }
+        if (waitpid(pid, &nStatus, WNOHANG) == pid) {
+            break;
+        }
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ADD_FAILURE() << "the key load waited: " << strTerminal;
+    }
+    close(fdMaster);
+    EXPECT_EQ(strTerminal, "");
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "the key must not load";
 }

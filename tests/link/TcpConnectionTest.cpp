@@ -13,16 +13,6 @@ using namespace nettest;
 
 namespace {
 
-// A port on 127.0.0.1 where nothing listens (connects are refused).
-int RefusedPort()
-{
-    CSimListener listener;
-    if (!listener.Listen()) {
-        return 1;
-    }
-    return listener.Port();
-}
-
 // A connection to 127.0.0.1 with short time-outs, its first port refused.
 void PrepareConnection(CTcpConnection& conn, CRecordingOwnerWindow& wnd, int nPort, int nSecondPort)
 {
@@ -164,6 +154,26 @@ TEST(TcpConnection, PeerThatClosesEndsTheWaitAsAFailedLink)
     // Writing into the closed link fails by its result; SIGPIPE would end this process.
     int nResult = -1;
     for (int i = 0; i < 3; ++i) {
+        nResult = conn.Write(kRequest.data(), static_cast<int>(kRequest.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(nResult, 0);
+    conn.Disconnect();
+}
+
+TEST(TcpConnection, WritingIntoALinkThePeerClosedFailsWithoutSigpipe)
+{
+    CSigpipeDefault sigpipe;
+    CSimTcpTransport server;
+    ASSERT_TRUE(server.Open());
+    CServeThread serve(server, [](CSimTransport&) {});
+    CRecordingOwnerWindow wnd;
+    CTcpConnection conn;
+    PrepareConnection(conn, wnd, server.Port(), RefusedPort());
+    ASSERT_TRUE(conn.Connect());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int nResult = -1;
+    for (int i = 0; i < 5; ++i) {
         nResult = conn.Write(kRequest.data(), static_cast<int>(kRequest.size()));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
