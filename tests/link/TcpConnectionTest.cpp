@@ -52,13 +52,16 @@ TEST(TcpConnection, AddressesThatAreNoInstrumentFailBeforeAnySocket)
 TEST(TcpConnection, SecondAttemptOnTheFallbackPort)
 {
     CSimTcpTransport server;
-    ASSERT_TRUE(server.Open(true));
-    server.ClosePrimaryListener();
-    CServeThread serve(server, [](CSimTransport& t) { EchoOnce(t, kRequest.size()); });
+    ASSERT_TRUE(server.Open(ESimTcpPorts::FallbackOnly));
+    std::atomic<int> nClientPort{0};
+    CServeThread serve(server, [&](CSimTransport& t) {
+        nClientPort = server.ClientPort();
+        EchoOnce(t, kRequest.size());
+    });
 
     CRecordingOwnerWindow wnd;
     CTcpConnection conn;
-    PrepareConnection(conn, wnd, RefusedPort(), server.FallbackPort());
+    PrepareConnection(conn, wnd, server.Port(), server.FallbackPort());
     CDiagCapture diag;
     g_nCommStatus = COMM_SUCCESS;
     ASSERT_TRUE(conn.Connect());
@@ -79,6 +82,7 @@ TEST(TcpConnection, SecondAttemptOnTheFallbackPort)
     conn.Disconnect();
     serve.Stop();
     EXPECT_EQ(serve.Clients(), 1);
+    EXPECT_EQ(nClientPort.load(), server.FallbackPort());
 }
 
 TEST(TcpConnection, BothPortsRefusedClosesEverything)
