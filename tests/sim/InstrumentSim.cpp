@@ -333,13 +333,13 @@ bool CInstrumentSim::SleepUnlessStopped(unsigned nMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nMs);
+    const Clock::duration slice = std::chrono::milliseconds(kSliceMs);
     while (!m_bStop) {
-        auto nLeft =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (nLeft <= 0) {
+        Clock::time_point now = Clock::now();
+        if (now >= deadline) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(nLeft < kSliceMs ? nLeft : kSliceMs));
+        std::this_thread::sleep_for(deadline - now < slice ? deadline - now : slice);
     }
     return false;
 }
