@@ -119,8 +119,10 @@ private:
     void LogPiece(const CSimFrameReader::SPiece& piece, bool bKeepAlive);
     SPlan PlanFaults(const SSimRequest& request);
     void Dispatch(const SSimRequest& request);
-    // Writes the answers; false when the link is to be dropped.
-    bool WritePlan(const SPlan& plan);
+    // The bytes of the answers with the faults that change bytes applied.
+    static std::vector<unsigned char> PlanBytes(const SPlan& plan);
+    // Writes them with the faults of timing applied; false when the link is to be dropped.
+    bool WriteAnswer(const SPlan& plan, const std::vector<unsigned char>& vecBytes);
     bool SleepUnlessStopped(unsigned nMs);
     // Forgets the transfer state of the last client.
     void ResetLinkState();
