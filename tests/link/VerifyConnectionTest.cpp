@@ -1,5 +1,5 @@
-// The queries and the connection check against the simulated instrument on a pseudo-terminal
-// serial link.
+// The queries and the connection check against the simulated instrument, on a serial link
+// (pseudo-terminal) and on TCP.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,27 +7,31 @@
 
 #include "link/SerialConnection.h"
 #include "link/TavikSession.h"
+#include "link/TcpConnection.h"
 #include "platform/CommStatus.h"
 #include "sim/SimHarness.h"
 #include "support/RecordingOwnerWindow.h"
 
 namespace {
 
-// A session connected over a serial link to a simulated instrument of a family. The answer
-// limit is shortened so that the silent cases do not take 5 s each.
+// A session connected to a simulated instrument of a family. The answer limit is shortened so
+// that the silent cases do not take 5 s each.
 struct SSimSession
 {
-    explicit SSimSession(const std::string& strFamily) : harness(ESimLink::Pty)
+    explicit SSimSession(const std::string& strFamily, ESimLink eLink = ESimLink::Pty)
+        : harness(eLink)
     {
         harness.Sim().Config() = SSimConfig::ForFamily(strFamily);
-        connection.m_nSettleMs = 0;
-        connection.m_nBaudRate = 57600;
-        connection.m_nKeepAliveMs = 150;
-        connection.m_pWnd = &window;
-        session.Attach(&connection, &window);
+        serial.m_nSettleMs = 0;
+        serial.m_nBaudRate = 57600;
+        tcp.m_strAddress = "127.0.0.1";
+        pConnection = eLink == ESimLink::Pty ? static_cast<CConnection*>(&serial) : &tcp;
+        pConnection->m_nKeepAliveMs = 150;
+        pConnection->m_pWnd = &window;
+        session.Attach(pConnection, &window);
         session.m_nAnswerLimitMs = 700;
     }
-    ~SSimSession() { connection.Disconnect(); }
+    ~SSimSession() { pConnection->Disconnect(); }
 
     SSimConfig& Config() { return harness.Sim().Config(); }
 
@@ -37,9 +41,10 @@ struct SSimSession
         if (!harness.Start()) {
             return ::testing::AssertionFailure() << "simulator did not start";
         }
-        connection.m_strDevice = harness.SlavePath();
-        if (!connection.Connect()) {
-            return ::testing::AssertionFailure() << "serial connect failed";
+        serial.m_strDevice = harness.SlavePath();
+        tcp.m_nPort = harness.Port();
+        if (!pConnection->Connect()) {
+            return ::testing::AssertionFailure() << "connect failed";
         }
         window.Clear();
         return ::testing::AssertionSuccess();
@@ -64,7 +69,9 @@ struct SSimSession
 
     CSimHarness harness;
     CRecordingOwnerWindow window;
-    CSerialConnection connection;
+    CSerialConnection serial;
+    CTcpConnection tcp;
+    CConnection* pConnection = nullptr;
     CTavikSession session;
 };
 
@@ -86,7 +93,10 @@ SSimFault Fault(ESimFault eFault, int nCmd, unsigned char nCode = 0, int nTimes 
 const char* const kZrsBox =
     "Please check the device compatibility, Cannot write ZRS Config to this device.";
 
-TEST(VerifyConnection, ScenariosAgainstTheSimulator)
+class VerifyConnectionOn : public ::testing::TestWithParam<ESimLink>
+{};
+
+TEST_P(VerifyConnectionOn, ScenariosAgainstTheSimulator)
 {
     struct Case
     {
@@ -263,7 +273,7 @@ TEST(VerifyConnection, ScenariosAgainstTheSimulator)
          {"10", "3A", "20 29", "2B", "C7"}},
     };
     for (const Case& c : kCases) {
-        SSimSession s(c.pszFamily);
+        SSimSession s(c.pszFamily, GetParam());
         c.configure(s.Config());
         c.prepare(s.session);
         ASSERT_TRUE(s.Start()) << c.name;
@@ -276,6 +286,11 @@ TEST(VerifyConnection, ScenariosAgainstTheSimulator)
         EXPECT_EQ(s.RequestLog(), c.vecRequests) << c.name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, VerifyConnectionOn, ::testing::Values(ESimLink::Pty, ESimLink::Tcp),
+                         [](const ::testing::TestParamInfo<ESimLink>& info) {
+                             return info.param == ESimLink::Pty ? "Pty" : "Tcp";
+                         });
 
 TEST(VerifyConnection, LearnsRevisionModelAndSerialNumber)
 {
@@ -357,7 +372,7 @@ TEST(VerifyConnection, WaitSendsKeepAlivesAndIgnoresNothingTheInstrumentSends)
     s.Config().vecFaults.push_back(Fault(ESimFault::Delay, 0x10, 0, 1, 350));
     s.Config().bSplitAnswers = true;
     s.Config().nSplitPauseMs = 40;
-    s.connection.m_nKeepAliveMs = 60;
+    s.serial.m_nKeepAliveMs = 60;
     s.session.m_nAnswerLimitMs = 2000;
     ASSERT_TRUE(s.Start());
     EXPECT_EQ(s.session.GetProtocolVersion(), 0x1035);
