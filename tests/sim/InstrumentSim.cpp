@@ -81,12 +81,17 @@ bool CInstrumentSim::Start()
             m_vecFaults.push_back(SFaultState{fault, 0, 0});
         }
         m_config.vecFaults.clear();
-        m_vecProfiles = m_config.vecProfiles;
-        m_vecTrendArchives = m_config.vecTrendArchives;
-        m_nNextSession = m_config.nFirstSession;
+        // The stores start from the configuration once; a restart keeps what changed.
+        if (!m_bStarted) {
+            m_vecProfiles = m_config.vecProfiles;
+            m_vecTrendArchives = m_config.vecTrendArchives;
+            m_nNextSession = m_config.nFirstSession;
+            m_bStarted = true;
+        }
     }
-    m_nStartMs = 0;
-    m_nStartMs = NowMs();
+    if (m_nStartMs == 0) {
+        m_nStartMs = NowMs();
+    }
     m_bStop = false;
     m_thread = std::thread([this] { Run(); });
     return true;

@@ -43,7 +43,8 @@ public:
     // Configuration: change only before Start.
     SSimConfig& Config() { return m_config; }
 
-    // Starts the thread; false when it runs already.
+    // Starts the thread; false when it runs already. A second Start after Stop goes on with
+    // the stores and logs as they are.
     bool Start();
     // Stops and joins the thread (within about one read slice); safe when not running.
     void Stop();
@@ -187,6 +188,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bClientPresent{false};
     std::uint64_t m_nStartMs = 0;
+    bool m_bStarted = false;
 
     // Everything below is guarded by m_mutex.
     mutable std::recursive_mutex m_mutex;
