@@ -1,6 +1,7 @@
 #include "link/SslConnection.h"
 
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -29,13 +30,12 @@ int RefusePassphrase(char* /*pBuffer*/, int /*nSize*/, int /*nWriting*/, void* /
 
 // The TLS library writes to a socket with write(), which raises SIGPIPE when the instrument
 // has gone. This BIO does the same socket I/O with send(MSG_NOSIGNAL) and recv().
-// Reads block (within the socket's receive time-out) during the handshake and never after it,
-// when the waiting rule does the waiting.
+// Reads never block: the handshake and the waiting rule do their waiting in poll(), each with
+// its own deadline. Writes block within the socket's send time-out.
 struct SSocketBio
 {
     int nSocket;
     bool bEof;
-    bool bNonBlockingReads;
 };
 
 int SocketBioWrite(BIO* pBio, const char* pData, int nLength)
@@ -54,8 +54,8 @@ int SocketBioRead(BIO* pBio, char* pData, int nLength)
 {
     auto* pState = static_cast<SSocketBio*>(BIO_get_data(pBio));
     BIO_clear_retry_flags(pBio);
-    const ssize_t nResult = recv(pState->nSocket, pData, static_cast<size_t>(nLength),
-                                 pState->bNonBlockingReads ? MSG_DONTWAIT : 0);
+    const ssize_t nResult =
+        recv(pState->nSocket, pData, static_cast<size_t>(nLength), MSG_DONTWAIT);
     if (nResult == 0 && nLength > 0) {
         pState->bEof = true;
     } else if (nResult < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -90,7 +90,7 @@ long SocketBioCtrl(BIO* pBio, int nCmd, long /*nArg*/, void* pPtr)
 
 int SocketBioCreate(BIO* pBio)
 {
-    BIO_set_data(pBio, new SSocketBio{-1, false, false});
+    BIO_set_data(pBio, new SSocketBio{-1, false});
     BIO_set_init(pBio, 1);
     return 1;
 }
@@ -129,13 +129,6 @@ BIO* NewSocketBio(int nSocket)
         static_cast<SSocketBio*>(BIO_get_data(pBio))->nSocket = nSocket;
     }
     return pBio;
-}
-
-void SetNonBlockingReads(BIO* pBio)
-{
-    if (pBio != nullptr && BIO_get_data(pBio) != nullptr) {
-        static_cast<SSocketBio*>(BIO_get_data(pBio))->bNonBlockingReads = true;
-    }
 }
 
 } // namespace
@@ -259,10 +252,8 @@ bool CSslConnection::Connect()
         return FailConnect();
     }
 
-    ERR_clear_error();
-    if (SSL_connect(m_pSsl) > 0) {
+    if (Handshake()) {
         m_bReady = true;
-        SetNonBlockingReads(SSL_get_rbio(m_pSsl));
         if (!bVerify) {
             SendStatusLine("The instrument's identity was not verified (no "
                            "ZOKT_Auth/ca_cert.pem).");
@@ -270,7 +261,6 @@ bool CSslConnection::Connect()
         return true;
     }
     m_bReady = false;
-    SSL_get_error(m_pSsl, -1);
     DiagPrintf("Connect failed with: %lu\n", ERR_get_error());
     ERR_clear_error();
     if (bVerify) {
@@ -282,6 +272,31 @@ bool CSslConnection::Connect()
     }
     Disconnect();
     return FailConnect();
+}
+
+bool CSslConnection::Handshake()
+{
+    const auto tDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nHandshakeTimeoutMs);
+    for (;;) {
+        ERR_clear_error();
+        const int nResult = SSL_connect(m_pSsl);
+        if (nResult > 0) {
+            return true;
+        }
+        const int nError = SSL_get_error(m_pSsl, nResult);
+        if (nError != SSL_ERROR_WANT_READ && nError != SSL_ERROR_WANT_WRITE) {
+            return false;
+        }
+        const auto nLeftMs = std::chrono::ceil<std::chrono::milliseconds>(
+                                 tDeadline - std::chrono::steady_clock::now())
+                                 .count();
+        if (nLeftMs <= 0) {
+            DiagWrite("TLS handshake timed out\n");
+            return false;
+        }
+        WaitForSocket(m_socket, nError == SSL_ERROR_WANT_WRITE, static_cast<unsigned>(nLeftMs));
+    }
 }
 
 bool CSslConnection::FailConnect()
@@ -309,8 +324,8 @@ int CSslConnection::ReadAttempt(unsigned char* pBuffer, int nMax)
     if (m_pSsl == nullptr || !m_bReady) {
         return -1;
     }
-    // Records arrive whole or in pieces; the socket BIO reads without blocking after the
-    // handshake, so a partial record is "nothing yet" and the wait goes on in poll().
+    // Records arrive whole or in pieces; the socket BIO never blocks, so a partial record is
+    // "nothing yet" and the wait goes on in poll().
     ERR_clear_error();
     const int nRead = SSL_read(m_pSsl, pBuffer, nMax);
     if (nRead > 0) {

@@ -42,6 +42,8 @@ public:
     unsigned m_nReceiveTimeoutMs = 1000;
     unsigned m_nSendTimeoutMs = 1000;
     unsigned m_nConnectTimeoutMs = 5000;
+    // The whole handshake; an instrument that accepts TCP but does not speak TLS fails after it.
+    unsigned m_nHandshakeTimeoutMs = 5000;
 
 protected:
     // One read attempt of the waiting rule, without blocking: the bytes read, 0 when none are
@@ -51,6 +53,8 @@ protected:
 private:
     // Asks for the instrument's certificate to chain to the CA file and to carry the address.
     bool RequirePeerVerification(const std::string& strCaFile);
+    // Runs the handshake within m_nHandshakeTimeoutMs; false when it failed.
+    bool Handshake();
     void SendStatusLine(const std::string& strLine);
     bool FailConnect();
 

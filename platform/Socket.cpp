@@ -128,6 +128,12 @@ bool SendAll(int nSocket, const unsigned char* pBuffer, int nLength)
     return true;
 }
 
+bool WaitForSocket(int nSocket, bool bForWrite, unsigned nWaitMs)
+{
+    short nRevents = 0;
+    return PollUntil(nSocket, bForWrite ? POLLOUT : POLLIN, nWaitMs, nRevents) > 0;
+}
+
 int ReceiveAvailable(int nSocket, unsigned char* pBuffer, int nMax)
 {
     for (;;) {

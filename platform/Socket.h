@@ -21,6 +21,10 @@ bool ConnectSocket(int nSocket, const in_addr& addr, int nPort, unsigned nTimeou
 // Sends the whole buffer, looping over partial sends; false with errno on failure.
 bool SendAll(int nSocket, const unsigned char* pBuffer, int nLength);
 
+// Waits up to nWaitMs until the socket can be written (bForWrite) or read; false on time-out
+// or error.
+bool WaitForSocket(int nSocket, bool bForWrite, unsigned nWaitMs);
+
 // Receives what is waiting without blocking: the byte count, 0 when nothing is waiting, -1
 // when the peer closed the connection or the socket failed.
 int ReceiveAvailable(int nSocket, unsigned char* pBuffer, int nMax);

@@ -13,6 +13,7 @@
 #include "link/SslConnection.h"
 #include "platform/CommStatus.h"
 #include "sim/SimListener.h"
+#include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
 #include "support/DiagCapture.h"
 #include "support/RecordingOwnerWindow.h"
@@ -311,6 +312,45 @@ TEST_F(SslConnectionTest, NothingListeningFailsAndFreesTheSetUp)
                   std::vector<std::string>{std::string("Could not connect to ") + pszAddress});
         EXPECT_LT(OpenDescriptorCount(), nFds) << pszAddress;
         EXPECT_EQ(conn.Write(kRequest.data(), static_cast<int>(kRequest.size())), 0);
+    }
+}
+
+TEST_F(SslConnectionTest, PeerThatDoesNotSpeakTlsFailsTheHandshakeInTime)
+{
+    ASSERT_TRUE(m_pCerts->InstallClientFiles(m_tmp / "work", ""));
+    struct Case
+    {
+        const char* pszName;
+        std::function<void(CSimTransport&)> fnServe;
+        long long nMinMs;
+    };
+    const Case kCases[] = {
+        {"silent", [](CSimTransport& t) { ReadBytes(t, 1 << 20, 2000); }, 250},
+        {"closes at once", [](CSimTransport&) {}, 0},
+        {"answers in plain IAP",
+         [](CSimTransport& t) {
+             const Bytes vecAnswer = BuildIapFrame({0x10, 0x10, 0x35});
+             t.Write(vecAnswer.data(), vecAnswer.size());
+             ReadBytes(t, 1 << 20, 2000);
+         },
+         0},
+    };
+    for (const Case& c : kCases) {
+        CSimTcpTransport server;
+        ASSERT_TRUE(server.Open());
+        CServeThread serve(server, c.fnServe);
+        CRecordingOwnerWindow wnd;
+        CSslConnection conn;
+        Prepare(conn, wnd, server.Port());
+        conn.m_nHandshakeTimeoutMs = 300;
+        g_nCommStatus = COMM_SUCCESS;
+        const auto tStart = std::chrono::steady_clock::now();
+        EXPECT_FALSE(conn.Connect()) << c.pszName;
+        const long long nMs = ElapsedMs(tStart);
+        EXPECT_GE(nMs, c.nMinMs) << c.pszName;
+        EXPECT_LT(nMs, 1500) << c.pszName;
+        EXPECT_EQ(g_nCommStatus, COMM_CONNECTION_FAILED) << c.pszName;
+        EXPECT_EQ(wnd.StatusLines(), std::vector<std::string>{kCouldNotConnect}) << c.pszName;
     }
 }
 
