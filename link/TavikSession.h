@@ -223,8 +223,8 @@ public:
     std::string m_szWorkDir;
     // Counter kept with the instrument during a send.
     int m_nFilesSent = 0;
-    // The last answer was a NAK or an error answer; only NAK / error answers set it and only
-    // ACK, 0x5A and 0x71 answers clear it, so a caller that decides by it clears it first.
+    // The answer of the last wait was a NAK or an error answer (cleared at the start of every
+    // wait); m_nNakCode then holds its code.
     bool m_bNak = false;
     bool m_bSerialKnown = false;
     bool m_bZrsCapable = false;
