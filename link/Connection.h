@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/OwnerWindow.h"
 
 // The byte link to one instrument: serial port, plain TCP or TLS. The session writes whole
@@ -22,6 +24,34 @@ public:
     // Closes the link; safe when it is closed.
     virtual void Disconnect() = 0;
 
+    // Writes the keep-alive frame during a wait; by default through this connection's Write.
+    virtual int WriteKeepAlive();
+
+    // True when the last Read ended because the peer closed the link or the line failed,
+    // rather than because the time-out passed.
+    bool IsLinkLost() const { return m_bLinkLost; }
+
     // The main window, to which status lines go; null until the owner sets it.
     COwnerWindow* m_pWnd = nullptr;
+
+    // The keep-alive interval while a Read waits, and the longest single wait for input
+    // between two checks of the clock. Tests shorten them.
+    unsigned m_nKeepAliveMs = 2000;
+    unsigned m_nPollSliceMs = 2000;
+
+protected:
+    // One read attempt: the bytes delivered (> 0), 0 when nothing is there yet, -1 when the
+    // link is gone.
+    using ReadAttempt = std::function<int(unsigned char* pBuffer, int nMax)>;
+
+    // The waiting rule every Read follows. Each pass: the keep-alive when m_nKeepAliveMs have
+    // passed since the last one (or the start); the time-out when more than nTimeoutMs have
+    // passed (pszTimeoutLine to the diagnostic channel, result 0); one read attempt, whose
+    // bytes are returned. Between passes it sleeps in poll() on nFd until input, the next
+    // keep-alive or the deadline. A hang-up ends the wait at once with 0 and IsLinkLost().
+    int WaitAndRead(unsigned char* pBuffer, int nMax, unsigned nTimeoutMs, int nFd,
+                    const char* pszTimeoutLine, const ReadAttempt& fnAttempt);
+
+private:
+    bool m_bLinkLost = false;
 };

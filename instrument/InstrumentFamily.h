@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The four instrument families, in family order: the index of a codename here is its family
+// index (the window's instrument slots, the Connection dialog, Load Workspace).
+constexpr int kFamilyCount = 4;
+extern const char* const g_aszFamilyCodenames[kFamilyCount];
+
+// The family index of a codename (exact, case-sensitive), or -1.
+int FamilyIndex(const std::string& strCodename);
+
+// The model name shown to the user ("Talvex 7", "Norrim", "Kiv 97", "Kiv 67"); "" for a text
+// that is no codename.
+std::string FamilyDisplayName(const std::string& strCodename);
+
+// The family's serial baud rates in order; empty for a text that is no codename.
+std::vector<std::string> FamilyBaudRates(const std::string& strCodename);
