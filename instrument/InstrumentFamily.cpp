@@ -50,3 +50,27 @@ std::vector<std::string> FamilyBaudRates(const std::string& strCodename)
     const SFamily* pFamily = FindFamily(strCodename);
     return pFamily != nullptr ? pFamily->vecBaudRates : std::vector<std::string>();
 }
+
+bool FamilyProfileAllowed(const std::string& strTypeName, int nCount, int* pnMax)
+{
+    int nMax = 8;
+    bool bAllowed = true;
+    static const char* const kSingleTypes[] = {"Custom",     "Adult", "Neonatal",       "Pediatric",
+                                               "Instrument", "CCHD",  "VitalSignsCheck"};
+    bool bSingle = false;
+    for (const char* pszType : kSingleTypes) {
+        bSingle = bSingle || strTypeName == pszType;
+    }
+    if (bSingle) {
+        bAllowed = nCount < 1;
+        if (bAllowed) {
+            nMax = 1;
+        }
+    } else if (strTypeName == "User Defined") {
+        bAllowed = nCount < 8;
+    }
+    if (pnMax != nullptr) {
+        *pnMax = nMax;
+    }
+    return bAllowed;
+}

@@ -17,3 +17,9 @@ std::string FamilyDisplayName(const std::string& strCodename);
 
 // The family's serial baud rates in order; empty for a text that is no codename.
 std::vector<std::string> FamilyBaudRates(const std::string& strCodename);
+
+// The profile allowance every family shares: whether one more profile of a type may be added to
+// nCount, with the most profiles of the type in *pnMax. "Custom", "Adult", "Neonatal",
+// "Pediatric", "Instrument", "CCHD" and "VitalSignsCheck" hold one profile, "User Defined"
+// eight; any other type is always allowed with a maximum of 8.
+bool FamilyProfileAllowed(const std::string& strTypeName, int nCount, int* pnMax);

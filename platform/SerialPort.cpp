@@ -200,7 +200,12 @@ int CSerialPort::ReadAvailable(unsigned char* pBuffer, int nMax)
             return static_cast<int>(n);
         }
         if (n == 0) {
-            return 0; // a terminal in raw mode without a minimum count reads 0 when empty
+            // A terminal in raw mode without a minimum count reads 0 both when it is empty
+            // and when the other end hung up; only the hang-up is reported by poll().
+            pollfd pfd{m_nFd, POLLIN, 0};
+            const bool bHungUp =
+                ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+            return bHungUp ? -1 : 0;
         }
         if (errno == EINTR) {
             continue;

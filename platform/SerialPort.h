@@ -32,7 +32,7 @@ public:
     void Purge(bool bInput, bool bOutput);
 
     // What the device holds now, up to nMax bytes, without waiting: the count (> 0), 0 when
-    // nothing has arrived, -1 when the line failed (a hung-up pseudo-terminal reads so).
+    // nothing has arrived, -1 when the line hung up or failed.
     int ReadAvailable(unsigned char* pBuffer, int nMax);
 
     // Writes the whole buffer within nTimeoutMs; returns the bytes written (fewer when the

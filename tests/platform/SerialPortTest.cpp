@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <termios.h>
+
+#include "platform/SerialPort.h"
+#include "support/PtyPair.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+TEST(SerialPort, ConfigureOffersOnlyTheFamilyRates)
+{
+    CPtyPair pty;
+    CSerialPort port;
+    EXPECT_FALSE(port.Configure(9600)); // not open
+    ASSERT_TRUE(port.Open(pty.SlavePath()));
+    for (int nRate : {0, -1, 300, 19200, 38400, 115200, 230400, 1000000}) {
+        EXPECT_FALSE(port.Configure(nRate)) << nRate;
+    }
+    for (int nRate : {9600, 57600, 460800, 921600}) {
+        EXPECT_TRUE(port.Configure(nRate)) << nRate;
+    }
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B921600));
+    EXPECT_EQ(tio.c_cc[VMIN], 0);
+    EXPECT_EQ(tio.c_cc[VTIME], 0);
+    EXPECT_NE(tio.c_cflag & CLOCAL, 0u);
+    EXPECT_NE(tio.c_cflag & CREAD, 0u);
+}
+
+TEST(SerialPort, OpenIsExclusiveAndOnlyForTerminals)
+{
+    CPtyPair pty;
+    CSerialPort first;
+    CSerialPort second;
+    ASSERT_TRUE(first.Open(pty.SlavePath()));
+    EXPECT_FALSE(second.Open(pty.SlavePath()));
+    first.Close();
+    EXPECT_TRUE(second.Open(pty.SlavePath()));
+
+    CSerialPort other;
+    EXPECT_FALSE(other.Open(""));
+    EXPECT_FALSE(other.Open("/dev/null")); // a character device, but no terminal
+    EXPECT_FALSE(other.Open("/nonexistent/ttyUSB0"));
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_EQ(other.Fd(), -1);
+}
+
+TEST(SerialPort, MovingHandsTheDeviceOver)
+{
+    CPtyPair pty;
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty.SlavePath()));
+    CSerialPort moved(std::move(port));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_TRUE(moved.IsOpen());
+    CSerialPort assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned.IsOpen());
+    EXPECT_FALSE(moved.IsOpen());
+}
+
+TEST(SerialPort, ReadWritePurgeAndWait)
+{
+    CPtyPair pty;
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty.SlavePath()));
+    ASSERT_TRUE(port.Configure(57600));
+    unsigned char abBuffer[64];
+    EXPECT_EQ(port.ReadAvailable(abBuffer, 64), 0);
+    EXPECT_EQ(port.WaitReadable(20), 0);
+
+    pty.Send({1, 2, 3});
+    EXPECT_EQ(port.WaitReadable(1000), 1);
+    EXPECT_EQ(port.ReadAvailable(abBuffer, 2), 2);
+    EXPECT_EQ(port.ReadAvailable(abBuffer, 64), 1);
+    EXPECT_EQ(abBuffer[0], 3);
+
+    pty.Send({4, 5});
+    ASSERT_TRUE(pty.WaitSlaveReadable(1000));
+    port.Purge(true, false);
+    EXPECT_EQ(port.ReadAvailable(abBuffer, 64), 0);
+
+    const Bytes out = {0xC3, 0x00, 0x00, 0xC6};
+    EXPECT_EQ(port.Write(out.data(), 4, 1000), 4);
+    EXPECT_EQ(pty.Receive(500, 4), out);
+
+    pty.CloseMaster();
+    EXPECT_NE(port.WaitReadable(1000), 0); // the hang-up wakes the wait
+    EXPECT_EQ(port.ReadAvailable(abBuffer, 64), -1);
+}
+
+TEST(SerialPort, DeviceNamesOfPortNumbersAndTheListing)
+{
+    EXPECT_EQ(CSerialPort::DeviceForPort(1), "/dev/ttyS0");
+    EXPECT_EQ(CSerialPort::DeviceForPort(12), "/dev/ttyS11");
+    EXPECT_EQ(CSerialPort::DeviceForPort(0), "");
+    EXPECT_EQ(CSerialPort::DeviceForPort(-3), "");
+
+    const std::vector<std::string> vecDevices = CSerialPort::ListDevices();
+    std::set<std::string> seen;
+    for (const std::string& strDevice : vecDevices) {
+        EXPECT_TRUE(seen.insert(strDevice).second) << strDevice;
+        const bool bKnown =
+            strDevice.rfind("/dev/ttyS", 0) == 0 || strDevice.rfind("/dev/ttyUSB", 0) == 0 ||
+            strDevice.rfind("/dev/ttyACM", 0) == 0 || strDevice.rfind("/dev/serial/by-id/", 0) == 0;
+        EXPECT_TRUE(bKnown) << strDevice;
+    }
+}
+
+} // namespace

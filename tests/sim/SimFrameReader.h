@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The instrument's own frame reader: collects the bytes of a link and cuts them into IAP
+// frames (0xC3, LEN or 0xFF + 16-bit LEN, payload, sum, 0xC6). Bytes outside frames (the raw
+// serial mode commands, noise) come out as pieces of their own, so that the log shows them.
+// A start byte whose announced end is not 0xC6 is taken as noise and the search goes on at the
+// next byte; an incomplete frame waits for more bytes.
+class CSimFrameReader
+{
+public:
+    struct SPiece
+    {
+        std::vector<unsigned char> vecBytes;
+        bool bFrame = false;      // false: bytes outside any frame
+        bool bChecksumOk = false; // frames only
+        bool bLongForm = false;   // frames only
+        // The payload (frames only).
+        std::vector<unsigned char> vecPayload;
+    };
+
+    // Adds received bytes.
+    void Feed(const unsigned char* pBytes, std::size_t nLength);
+    // The next whole piece, if any: false when what is left may still grow into a frame.
+    bool Next(SPiece& piece);
+    // The bytes still held; at the end of a session they are given out as noise.
+    bool TakeRest(SPiece& piece);
+    void Reset() { m_vecBuffer.clear(); }
+
+private:
+    std::vector<unsigned char> m_vecBuffer;
+};
+
+// A frame around the payload as the instrument sends it: short form up to 254 bytes, long
+// form above.
+std::vector<unsigned char> SimBuildFrame(const std::vector<unsigned char>& vecPayload);

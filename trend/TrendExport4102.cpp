@@ -1,0 +1,549 @@
+// The trend export of versions 4102 to 4105: one CSV row (and one ".out" row) per recorded
+// sample with its local date and time, for 4104 and 4105 the session's trend mode and labels,
+// one value per parameter and the events in force; a gap line after every session followed by
+// a gap; the CSV continued in numbered files so that none holds more than 65535 lines.
+#include <cstdio>
+#include <memory>
+
+#include "platform/Diag.h"
+#include "platform/Files.h"
+#include "platform/Numbers.h"
+#include "trend/LabelKey.h"
+#include "trend/TrendArchive4102.h"
+#include "trend/TrendEvents4102.h"
+#include "trend/TrendExport.h"
+#include "trend/TrendFiles.h"
+#include "trend/TrendText.h"
+#include "trend/WindowsTime.h"
+
+namespace {
+
+// Data lines (rows and gap lines) a CSV file holds below its header before the export goes on
+// in the next continuation file.
+constexpr int kCsvDataLines = 65534;
+// All sample files together keep at most this much buffered.
+constexpr std::size_t kSampleBufferBudget = std::size_t{32} << 20;
+constexpr std::size_t kSampleBufferMax = 65536;
+constexpr std::size_t kSampleBufferMin = 512;
+
+// An output file written as bytes; every failure of a write, flush or close is kept.
+class COutputFile
+{
+public:
+    ~COutputFile() { Close(); }
+
+    bool Create(const std::string& strPath)
+    {
+        Close();
+        m_pFile = std::fopen(strPath.c_str(), "wb");
+        m_bFailed = m_pFile == nullptr;
+        return m_pFile != nullptr;
+    }
+    bool Write(const std::string& str)
+    {
+        if (m_pFile == nullptr ||
+            (!str.empty() && std::fwrite(str.data(), 1, str.size(), m_pFile) != str.size())) {
+            m_bFailed = true;
+        }
+        return !m_bFailed;
+    }
+    bool Flush()
+    {
+        if (m_pFile == nullptr || std::fflush(m_pFile) != 0) {
+            m_bFailed = true;
+        }
+        return !m_bFailed;
+    }
+    bool Close()
+    {
+        if (m_pFile != nullptr) {
+            if (std::fclose(m_pFile) != 0) {
+                m_bFailed = true;
+            }
+            m_pFile = nullptr;
+        }
+        return !m_bFailed;
+    }
+
+private:
+    std::FILE* m_pFile = nullptr;
+    bool m_bFailed = false;
+};
+
+// The running date and time of the rows.
+struct SRowTime
+{
+    int nYear = 1970;
+    int nMonth = 1;
+    int nDay = 1;
+    int nHour = 0;
+    int nMinute = 0;
+    int nSecond = 0;
+};
+
+bool IsLeapYear(int nYear)
+{
+    return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+}
+
+int DaysInMonth(int nYear, int nMonth)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (nMonth == 2 && IsLeapYear(nYear)) {
+        return 29;
+    }
+    return nMonth >= 1 && nMonth <= 12 ? kDays[nMonth - 1] : 31;
+}
+
+// Two seconds on, carried into minutes, hours, days, months and years.
+void StepTwoSeconds(SRowTime& t)
+{
+    t.nSecond += 2;
+    if (t.nSecond >= 60) {
+        t.nSecond -= 60;
+        ++t.nMinute;
+    }
+    if (t.nMinute >= 60) {
+        t.nMinute = 0;
+        ++t.nHour;
+    }
+    if (t.nHour > 23) {
+        t.nHour = 0;
+        ++t.nDay;
+    }
+    if (t.nDay > DaysInMonth(t.nYear, t.nMonth)) {
+        t.nDay = 1;
+        ++t.nMonth;
+    }
+    if (t.nMonth > 12) {
+        t.nMonth = 1;
+        ++t.nYear;
+    }
+}
+
+// The instrument's local time of t; the UTC breakdown when the conversion fails.
+SRowTime RowTimeOf(CInstrumentTime* pTime, std::int64_t t)
+{
+    std::tm tm{};
+    bool bOk = pTime != nullptr && pTime->ToInstrumentTime(t, &tm);
+    if (!bOk) {
+        SSystemTime st;
+        bOk = UnixTimeToSystemTime(t, st);
+        if (bOk) {
+            SystemTimeToTm(st, &tm);
+        }
+    }
+    SRowTime row;
+    if (bOk) {
+        row.nYear = tm.tm_year + 1900;
+        row.nMonth = tm.tm_mon + 1;
+        row.nDay = tm.tm_mday;
+        row.nHour = tm.tm_hour;
+        row.nMinute = tm.tm_min;
+        row.nSecond = tm.tm_sec;
+    }
+    return row;
+}
+
+std::string ModelText(const std::string& strModel)
+{
+    if (strModel == "Tavik") {
+        return "Talvex7-2012";
+    }
+    if (strModel == "Morlan") {
+        return "Kiv97";
+    }
+    if (strModel == "Quillet") {
+        return "Kiv67";
+    }
+    return "Norrim";
+}
+
+std::string ModeText(std::uint8_t byMode)
+{
+    switch (byMode) {
+    case 0:
+        return "Unknown,";
+    case 1:
+        return "Continuous,";
+    case 2:
+        return "Session Record,";
+    case 3:
+        return "Session Record and Continuous,";
+    default:
+        return "--,";
+    }
+}
+
+// The two label texts of a session: de-scrambled with the key of the serial number when it is
+// known, "--" when a text is empty or cannot be made.
+void MakeLabelTexts(const STrendExportContext& ctx, const TrendSessionLabels* pLabels,
+                    std::string& strVigilo, std::string& strSession)
+{
+    strVigilo = "--";
+    strSession = "--";
+    LabelKey key;
+    if (pLabels == nullptr || !ctx.bSerialKnown || ctx.strSerial.empty() ||
+        !MakeLabelKey(ctx.strSerial, key)) {
+        return;
+    }
+    const LabelBytes vigilo = DescrambleLabel(key, pLabels->abyVigiloLabel.data());
+    const LabelBytes session = DescrambleLabel(key, pLabels->abySessionLabel.data());
+    if (vigilo[0] != 0) {
+        strVigilo = CsvSafeText(LabelText(vigilo));
+    }
+    if (session[0] != 0) {
+        strSession = CsvSafeText(LabelText(session));
+    }
+}
+
+// The text of the next sample of a parameter: "--" when it cannot be read, when it equals the
+// invalid value at its width, or when the value type has no width.
+std::string ValueText(TrendParam& param)
+{
+    const std::size_t nWidth = SampleWidth(param.dwValueType);
+    unsigned char aby[4] = {};
+    if (nWidth == 0 || !param.fileData.IsOpen() || !param.fileData.ReadNext(aby, nWidth)) {
+        return "--";
+    }
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < nWidth; ++i) {
+        v |= std::uint32_t{aby[i]} << (8 * i);
+    }
+    const std::uint32_t dwMask = nWidth == 4 ? 0xFFFFFFFFu : (nWidth == 2 ? 0xFFFFu : 0xFFu);
+    if (v == (param.dwInvalidValue & dwMask)) {
+        return "--";
+    }
+    const std::int32_t n32 = static_cast<std::int32_t>(v);
+    const std::int16_t n16 = static_cast<std::int16_t>(v);
+    switch (param.dwValueType) {
+    case 2:
+    case 4:
+    case 6:
+        return Format("%u", static_cast<unsigned>(v));
+    case 3:
+        return Format("%i", n32);
+    case 5:
+        return Format("%i", static_cast<int>(n16));
+    case 11:
+        if (param.szName == "OXCX") {
+            return Format("%i", static_cast<int>(v / 10));
+        }
+        return Format("%.1f", v / 10.0);
+    case 12:
+    case 18:
+        return Format("%.2f", v / 100.0);
+    case 13:
+    case 19:
+        return Format("%.3f", v / 1000.0);
+    case 17:
+        return Format("%.1f", v / 10.0);
+    case 14:
+        return Format("%.1f", n32 / 10.0);
+    case 15:
+        return Format("%.2f", n32 / 100.0);
+    case 16:
+        return Format("%.3f", n32 / 1000.0);
+    case 20:
+        return Format("%.1f", n16 / 10.0);
+    case 21:
+        return Format("%.2f", n16 / 100.0);
+    case 22:
+        return Format("%.3f", n16 / 1000.0);
+    default:
+        return "--";
+    }
+}
+
+class CExport4102
+{
+public:
+    explicit CExport4102(STrendExportContext& ctx)
+        : m_ctx(ctx), m_info(*ctx.pInfo), m_hdr(ctx.pInfo->m_stTrendInfo),
+          m_bLabelled(m_hdr.wVersion == 4104 || m_hdr.wVersion == 4105),
+          m_events([this](const std::string& strKey) { return m_info.EventName(strKey); })
+    {}
+
+    bool Run();
+
+private:
+    bool Fail(const std::string& strWhy)
+    {
+        DiagPrintf("ExportTrend4102: %s\n", strWhy.c_str());
+        return false;
+    }
+    void AddOutput(const std::string& strPath)
+    {
+        if (m_ctx.pRunOutputs != nullptr) {
+            m_ctx.pRunOutputs->insert(strPath);
+        }
+    }
+    std::string CsvHeader() const;
+    bool WriteRow(std::int64_t nRow);
+    bool WriteGapLine();
+    bool EndLine();
+    void OpenFiles();
+
+    STrendExportContext& m_ctx;
+    const CTrendArchiveInfo& m_info;
+    const TrendInfo& m_hdr;
+    const bool m_bLabelled;
+    CTrendEvents4102 m_events;
+
+    std::string m_strCsvBase;
+    COutputFile m_fileOut;
+    COutputFile m_fileCsv;
+    CRingReader m_fileSessions;
+    std::vector<TrendSession> m_vecSessions;
+    std::vector<TrendChannel> m_vecChannels;
+    std::string m_strHeader;
+    SRowTime m_time;
+    std::string m_strMode;
+    std::string m_strVigilo;
+    std::string m_strSession;
+    int m_nCsvLines = 1;
+    int m_nContinuation = 0;
+    std::string m_strCsvRow;
+    std::string m_strOutRow;
+};
+
+std::string CExport4102::CsvHeader() const
+{
+    std::string str = "Date,Time (";
+    str += m_ctx.pTime != nullptr ? m_ctx.pTime->m_strTimeZone : std::string("GMT");
+    str += "),";
+    if (m_bLabelled) {
+        str += "Trend Mode,Vigilo Label,Session Label,";
+    }
+    for (const TrendChannel& channel : m_vecChannels) {
+        for (const TrendParam& param : channel.vecParams) {
+            if (param.fileData.IsOpen()) {
+                str += param.szName;
+                str += ",";
+            }
+        }
+    }
+    str += "Events\n";
+    return str;
+}
+
+void CExport4102::OpenFiles()
+{
+    std::size_t nSampleFiles = 0;
+    for (const TrendChannel& channel : m_vecChannels) {
+        nSampleFiles += channel.vecParams.size();
+    }
+    const std::size_t nBuffer =
+        nSampleFiles == 0
+            ? kSampleBufferMax
+            : std::max(kSampleBufferMin,
+                       std::min(kSampleBufferMax, kSampleBufferBudget / nSampleFiles));
+    const std::int64_t nOldestRow = m_hdr.OldestRingRow();
+    for (TrendChannel& channel : m_vecChannels) {
+        for (TrendParam& param : channel.vecParams) {
+            if (!param.fileData.Open(param.strPath, nBuffer)) {
+                continue;
+            }
+            const std::size_t nWidth = SampleWidth(param.dwValueType);
+            if (nWidth != 0) {
+                param.fileData.SetExtent(static_cast<std::uint64_t>(kTrendRingRows) * nWidth);
+                param.fileData.SetPosition(static_cast<std::uint64_t>(nOldestRow) * nWidth);
+            }
+        }
+        channel.fileEvents.Open(channel.strEventsPath);
+        channel.fileEventsInfo.Open(channel.strEventsInfoPath);
+        channel.filePayload.Open(channel.strPayloadPath);
+    }
+}
+
+bool CExport4102::EndLine()
+{
+    ++m_nCsvLines;
+    if (m_nCsvLines - 1 < kCsvDataLines) {
+        return true;
+    }
+    ++m_nContinuation;
+    if (!m_fileCsv.Close()) {
+        return Fail("the CSV file could not be written");
+    }
+    const std::string strPath = m_strCsvBase + Format("_%d.csv", m_nContinuation);
+    if (!m_fileCsv.Create(strPath)) {
+        return Fail("continuation " + strPath + " cannot be created");
+    }
+    AddOutput(strPath);
+    m_nCsvLines = 1;
+    if (!m_fileCsv.Write(m_strHeader) || !m_fileCsv.Flush()) {
+        return Fail("the CSV file could not be written");
+    }
+    return true;
+}
+
+bool CExport4102::WriteRow(std::int64_t nRow)
+{
+    std::string& strCsv = m_strCsvRow;
+    std::string& strOut = m_strOutRow;
+    strCsv = Format("%02d/%02d/%02d,%02d:%02d:%02d,", m_time.nMonth, m_time.nDay, m_time.nYear,
+                    m_time.nHour, m_time.nMinute, m_time.nSecond);
+    strOut = strCsv;
+    if (m_bLabelled) {
+        strCsv += m_strMode;
+        strCsv += m_strVigilo;
+        strCsv += ",";
+        strCsv += m_strSession;
+        strCsv += ",";
+        strOut += "Trend Mode=";
+        strOut += m_strMode;
+        strOut += "Vigilo Label=";
+        strOut += m_strVigilo;
+        strOut += ",Session Label=";
+        strOut += m_strSession;
+        strOut += ",";
+    }
+    for (TrendChannel& channel : m_vecChannels) {
+        for (TrendParam& param : channel.vecParams) {
+            if (!param.fileData.IsOpen()) {
+                continue;
+            }
+            const std::string strValue = ValueText(param);
+            strCsv += strValue;
+            strCsv += ",";
+            strOut += param.szName;
+            strOut += "=";
+            strOut += strValue;
+            strOut += ",";
+        }
+    }
+    m_events.AppendRow(m_vecChannels, nRow, strCsv, strOut);
+    strCsv += "\n";
+    strOut += "\n";
+    if (!m_fileCsv.Write(strCsv) || !m_fileOut.Write(strOut) || !m_fileCsv.Flush() ||
+        !m_fileOut.Flush()) {
+        return Fail("a row could not be written");
+    }
+    return EndLine();
+}
+
+bool CExport4102::WriteGapLine()
+{
+    static const std::string kGap = "Time Gap Present!\n";
+    if (!m_fileCsv.Write(kGap) || !m_fileOut.Write(kGap) || !m_fileCsv.Flush() ||
+        !m_fileOut.Flush()) {
+        return Fail("a gap line could not be written");
+    }
+    return EndLine();
+}
+
+bool CExport4102::Run()
+{
+    const std::string strSuffix = m_ctx.bPostProcess ? "_PP" : "";
+    const std::string strBase = JoinPath(m_ctx.strTrendDir, m_ctx.strArchiveName + strSuffix);
+    const std::string strOutPath = strBase + ".out";
+    m_strCsvBase = strBase;
+
+    if (!m_fileOut.Create(strOutPath)) {
+        if (m_ctx.pWnd != nullptr) {
+            m_ctx.pWnd->MessageBox(Format("Could not create %s.", strOutPath.c_str()), "",
+                                   MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
+        }
+        return Fail("the .out file cannot be created");
+    }
+    AddOutput(strOutPath);
+    if (!m_fileOut.Write(ModelText(m_ctx.strModel) + "\n") || !m_fileOut.Flush()) {
+        return Fail("the .out file could not be written");
+    }
+    const std::string strCsvPath = strBase + ".csv";
+    if (!m_fileCsv.Create(strCsvPath)) {
+        return Fail("the CSV file cannot be created");
+    }
+    AddOutput(strCsvPath);
+
+    m_ctx.strSessionRecordsPath = JoinPath(m_ctx.strExtractFolder, kSessionRecordsFile);
+    if (FileExists(ResolvePathNoCase(m_ctx.strSessionRecordsPath))) {
+        m_ctx.bSessionRecords = true;
+    }
+
+    if (!m_fileSessions.Open(JoinPath(m_ctx.strExtractFolder, kSessionsFile))) {
+        return Fail("Sessions.dat does not open");
+    }
+    ReadSessions(m_fileSessions, m_hdr.wVersion, m_vecSessions);
+    std::int64_t nSum = 0;
+    std::int64_t nRows = 0;
+    for (const TrendSession& session : m_vecSessions) {
+        nSum += std::int64_t{session.dwOnCount} + session.dwOffCount;
+        nRows += session.dwOnCount;
+    }
+    // The sessions must account for every sample of the archive, and their rows must fit in
+    // the sample ring: more rows could only repeat samples.
+    if (nSum != m_hdr.iTotalCnt || nRows > kTrendRingRows) {
+        if (m_ctx.pWnd != nullptr) {
+            m_ctx.pWnd->SendStatus("Trend Parsing failed.");
+        }
+        return Fail(Format("sessions count %lld samples and %lld rows, the header %u samples",
+                           static_cast<long long>(nSum), static_cast<long long>(nRows),
+                           static_cast<unsigned>(m_hdr.iTotalCnt)));
+    }
+
+    std::string strError;
+    const bool bChannels =
+        ReadChannels(m_ctx.strExtractFolder, m_hdr.byChannelCount, m_info.m_mapChannelType,
+                     m_info.m_mapParam, m_vecChannels, strError);
+    if (m_ctx.pTime != nullptr) {
+        m_ctx.pTime->ToInstrumentTime(0, nullptr);
+    }
+    if (!bChannels) {
+        return Fail(strError);
+    }
+
+    OpenFiles();
+    m_strHeader = CsvHeader();
+    if (!m_fileCsv.Write(m_strHeader) || !m_fileCsv.Flush()) {
+        return Fail("the CSV file could not be written");
+    }
+
+    const CTrendEvents4102::CRowMap rowMap(m_vecSessions);
+    m_events.Prepare(m_vecChannels, rowMap, m_hdr.FirstSampleIndex(), m_hdr.dwSampleCounter);
+
+    const std::int64_t nFirstTime = m_hdr.FirstSampleTime();
+    m_time = RowTimeOf(m_ctx.pTime, nFirstTime);
+    std::int64_t nTotal = 0;
+    std::int64_t nRow = 0;
+    bool bOk = true;
+    for (std::size_t s = 0; bOk && s < m_vecSessions.size(); ++s) {
+        const TrendSession& session = m_vecSessions[s];
+        nTotal += std::int64_t{session.dwOnCount} + session.dwOffCount;
+        if (m_bLabelled && session.dwOnCount != 0) {
+            TrendSessionLabels labels;
+            const bool bLabels = ReadSessionLabels(m_fileSessions, s, labels);
+            m_strMode = ModeText(bLabels ? labels.byTrendMode : 0xFF);
+            MakeLabelTexts(m_ctx, bLabels ? &labels : nullptr, m_strVigilo, m_strSession);
+        }
+        for (std::uint32_t i = 0; bOk && i < session.dwOnCount; ++i) {
+            bOk = WriteRow(nRow);
+            StepTwoSeconds(m_time);
+            ++nRow;
+        }
+        if (bOk && session.dwOffCount != 0) {
+            bOk = WriteGapLine();
+            m_time = RowTimeOf(m_ctx.pTime, nFirstTime + 2 * nTotal);
+        }
+    }
+
+    m_events.Clear(m_vecChannels);
+    const bool bCsvClosed = m_fileCsv.Close();
+    const bool bOutClosed = m_fileOut.Close();
+    if (bOk && !(bCsvClosed && bOutClosed)) {
+        return Fail("an output file could not be written");
+    }
+    return bOk;
+}
+
+} // namespace
+
+bool ExportTrend4102(STrendExportContext& ctx)
+{
+    if (ctx.pInfo == nullptr) {
+        return false;
+    }
+    CExport4102 exporter(ctx);
+    return exporter.Run();
+}
