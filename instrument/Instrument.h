@@ -10,6 +10,8 @@
 #include "link/Connection.h"
 #include "platform/OwnerWindow.h"
 
+class CArchive;
+
 // The abstract instrument: the state every instrument family shares (family names, connection
 // choice, working folders, time zone, the ten profile types with their profiles) and the
 // operations through which the main window drives an instrument. The base operations that a
@@ -25,6 +27,10 @@ public:
     virtual ~CInstrument() = default;
     CInstrument(const CInstrument&) = delete;
     CInstrument& operator=(const CInstrument&) = delete;
+
+    // The workspace head: stores the record version 2, the family and the number of profile
+    // types in use; loading skips the version and reads the family. A family adds the rest.
+    virtual void Serialize(CArchive& ar);
 
     // Instrument operations (worker thread). 0 is failure unless an operation says otherwise.
     virtual int OnWrite();

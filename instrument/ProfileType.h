@@ -9,6 +9,8 @@
 #include "instrument/Profile.h"
 #include "platform/OwnerWindow.h"
 
+class CArchive;
+
 // One named kind of profile of an instrument ("Adult", "User Defined", "VitalSignsCheck" ...):
 // the parameter controls every profile of the kind carries, and the profiles themselves.
 // It owns both control lists and every profile; the maps hold non-owning pointers and texts.
@@ -40,6 +42,13 @@ public:
     // Appends a profile built for the type's current counts and returns it (not entered in
     // the file map, not named).
     CProfile* AddProfile(const std::string& strName);
+
+    // Stores or loads the type's workspace record. A load that meets a short or corrupt record
+    // changes nothing; the archive then reports the read error.
+    void Serialize(CArchive& ar);
+    // The file name is one of the type's own profile files (its file-name map knows it). A name
+    // that came from a workspace must pass this before it names a file on the instrument.
+    bool KnowsFileName(const std::string& strFileName) const;
 
     std::string m_strName;
     std::string m_strPowerOnInfoType; // power-on line of a format-2 "defaultprofile.prf"

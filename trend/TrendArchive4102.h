@@ -35,6 +35,7 @@ struct TrendEvent
     std::uint32_t dwOffset = 0; // byte offset of the record in "Events.dat"
     std::uint32_t dwCode = 0;
     std::uint32_t dwValueType = 0;
+    std::string strText; // the text the event is written with, made when it is taken up
 };
 
 // One parameter of a channel and its sample file.

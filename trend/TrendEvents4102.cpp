@@ -126,18 +126,18 @@ void CTrendEvents4102::Prepare(std::vector<TrendChannel>& vecChannels, const CRo
             const std::int64_t nEarlierSample = evEarlier.dwTime / 2;
             if (evEarlier.byKind == kKindBegins && nEarlierSample >= nFirstSample - kCarryWindow &&
                 nEarlierSample <= nFirstSample) {
-                RemoveFirstOfCode(channel.listActiveEvents, ev.dwCode);
-                channel.listActiveEvents.push_back(ev);
+                TakeUp(channel, ev);
             }
         }
     }
 }
 
-void CTrendEvents4102::TakeUp(TrendChannel& channel, const TrendEvent& ev)
+void CTrendEvents4102::TakeUp(TrendChannel& channel, const TrendEvent& ev) const
 {
     RemoveFirstOfCode(channel.listActiveEvents, ev.dwCode);
     if (ev.byKind == kKindBegins || ev.byKind == kKindMomentary) {
         channel.listActiveEvents.push_back(ev);
+        channel.listActiveEvents.back().strText = EventText(channel, ev);
     }
 }
 
@@ -157,11 +157,10 @@ void CTrendEvents4102::AppendRow(std::vector<TrendChannel>& vecChannels, std::in
             }
         }
         for (auto it = channel.listActiveEvents.begin(); it != channel.listActiveEvents.end();) {
-            const std::string strText = EventText(channel, *it);
-            strCsv += strText;
+            strCsv += it->strText;
             strCsv += "; ";
             strOut += "Evt=";
-            strOut += strText;
+            strOut += it->strText;
             strOut += "; ";
             if (it->byKind == kKindMomentary || it->dwCode == kCodeDuration) {
                 it = channel.listActiveEvents.erase(it);

@@ -63,7 +63,9 @@ private:
         std::size_t nNext = 0;
     };
 
-    static void TakeUp(TrendChannel& channel, const TrendEvent& ev);
+    // Puts the event into the channel's events in force (kinds 2 and 3) with its text, or ends
+    // the one of its code.
+    void TakeUp(TrendChannel& channel, const TrendEvent& ev) const;
 
     NameLookup m_fnName;
     std::vector<SChannelRows> m_vecRows;

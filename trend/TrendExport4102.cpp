@@ -197,14 +197,15 @@ void MakeLabelTexts(const STrendExportContext& ctx, const TrendSessionLabels* pL
     }
 }
 
-// The text of the next sample of a parameter: "--" when it cannot be read, when it equals the
-// invalid value at its width, or when the value type has no width.
-std::string ValueText(TrendParam& param)
+// Appends the text of the next sample of a parameter: "--" when it cannot be read, when it
+// equals the invalid value at its width, or when the value type has no width.
+void AppendValueText(std::string& str, TrendParam& param)
 {
     const std::size_t nWidth = SampleWidth(param.dwValueType);
     unsigned char aby[4] = {};
     if (nWidth == 0 || !param.fileData.IsOpen() || !param.fileData.ReadNext(aby, nWidth)) {
-        return "--";
+        str += "--";
+        return;
     }
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < nWidth; ++i) {
@@ -212,7 +213,8 @@ std::string ValueText(TrendParam& param)
     }
     const std::uint32_t dwMask = nWidth == 4 ? 0xFFFFFFFFu : (nWidth == 2 ? 0xFFFFu : 0xFFu);
     if (v == (param.dwInvalidValue & dwMask)) {
-        return "--";
+        str += "--";
+        return;
     }
     const std::int32_t n32 = static_cast<std::int32_t>(v);
     const std::int16_t n16 = static_cast<std::int16_t>(v);
@@ -220,38 +222,53 @@ std::string ValueText(TrendParam& param)
     case 2:
     case 4:
     case 6:
-        return Format("%u", static_cast<unsigned>(v));
+        AppendInteger(str, v);
+        break;
     case 3:
-        return Format("%i", n32);
+        AppendInteger(str, n32);
+        break;
     case 5:
-        return Format("%i", static_cast<int>(n16));
+        AppendInteger(str, n16);
+        break;
     case 11:
         if (param.szName == "OXCX") {
-            return Format("%i", static_cast<int>(v / 10));
+            AppendInteger(str, v / 10);
+        } else {
+            AppendDecimal(str, v, 1);
         }
-        return Format("%.1f", v / 10.0);
+        break;
     case 12:
     case 18:
-        return Format("%.2f", v / 100.0);
+        AppendDecimal(str, v, 2);
+        break;
     case 13:
     case 19:
-        return Format("%.3f", v / 1000.0);
+        AppendDecimal(str, v, 3);
+        break;
     case 17:
-        return Format("%.1f", v / 10.0);
+        AppendDecimal(str, v, 1);
+        break;
     case 14:
-        return Format("%.1f", n32 / 10.0);
+        AppendDecimal(str, n32, 1);
+        break;
     case 15:
-        return Format("%.2f", n32 / 100.0);
+        AppendDecimal(str, n32, 2);
+        break;
     case 16:
-        return Format("%.3f", n32 / 1000.0);
+        AppendDecimal(str, n32, 3);
+        break;
     case 20:
-        return Format("%.1f", n16 / 10.0);
+        AppendDecimal(str, n16, 1);
+        break;
     case 21:
-        return Format("%.2f", n16 / 100.0);
+        AppendDecimal(str, n16, 2);
+        break;
     case 22:
-        return Format("%.3f", n16 / 1000.0);
+        AppendDecimal(str, n16, 3);
+        break;
     default:
-        return "--";
+        str += "--";
+        break;
     }
 }
 
@@ -382,8 +399,20 @@ bool CExport4102::WriteRow(std::int64_t nRow)
 {
     std::string& strCsv = m_strCsvRow;
     std::string& strOut = m_strOutRow;
-    strCsv = Format("%02d/%02d/%02d,%02d:%02d:%02d,", m_time.nMonth, m_time.nDay, m_time.nYear,
-                    m_time.nHour, m_time.nMinute, m_time.nSecond);
+    // "%02d/%02d/%02d,%02d:%02d:%02d,": month, day, year, hour, minute, second.
+    strCsv.clear();
+    AppendPadded(strCsv, m_time.nMonth, 2);
+    strCsv += '/';
+    AppendPadded(strCsv, m_time.nDay, 2);
+    strCsv += '/';
+    AppendPadded(strCsv, m_time.nYear, 2);
+    strCsv += ',';
+    AppendPadded(strCsv, m_time.nHour, 2);
+    strCsv += ':';
+    AppendPadded(strCsv, m_time.nMinute, 2);
+    strCsv += ':';
+    AppendPadded(strCsv, m_time.nSecond, 2);
+    strCsv += ',';
     strOut = strCsv;
     if (m_bLabelled) {
         strCsv += m_strMode;
@@ -404,13 +433,13 @@ bool CExport4102::WriteRow(std::int64_t nRow)
             if (!param.fileData.IsOpen()) {
                 continue;
             }
-            const std::string strValue = ValueText(param);
-            strCsv += strValue;
-            strCsv += ",";
+            const std::size_t nStart = strCsv.size();
+            AppendValueText(strCsv, param);
             strOut += param.szName;
-            strOut += "=";
-            strOut += strValue;
-            strOut += ",";
+            strOut += '=';
+            strOut.append(strCsv, nStart, std::string::npos);
+            strOut += ',';
+            strCsv += ',';
         }
     }
     m_events.AppendRow(m_vecChannels, nRow, strCsv, strOut);

@@ -33,7 +33,7 @@ public:
         }
         std::unique_ptr<CInstrument>& pSlot = m_apInstruments[static_cast<std::size_t>(nFamily)];
         if (!pSlot) {
-            pSlot = std::make_unique<CConfigTestInstrument>();
+            pSlot = CreateInstrument(strCodename);
             pSlot->m_strFamily = strCodename;
         }
         return pSlot.get();
@@ -43,6 +43,11 @@ public:
         return LookupModuleTabName(strKey);
     }
     void StripControlChars(std::string& strLine) override { CutAtControlChars(strLine); }
+
+    virtual std::unique_ptr<CInstrument> CreateInstrument(const std::string& /*strCodename*/)
+    {
+        return std::make_unique<CConfigTestInstrument>();
+    }
 
     CInstrument* Instrument(const std::string& strCodename) const
     {

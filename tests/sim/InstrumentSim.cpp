@@ -81,12 +81,17 @@ bool CInstrumentSim::Start()
             m_vecFaults.push_back(SFaultState{fault, 0, 0});
         }
         m_config.vecFaults.clear();
-        m_vecProfiles = m_config.vecProfiles;
-        m_vecTrendArchives = m_config.vecTrendArchives;
-        m_nNextSession = m_config.nFirstSession;
+        // The stores start from the configuration once; a restart keeps what changed.
+        if (!m_bStarted) {
+            m_vecProfiles = m_config.vecProfiles;
+            m_vecTrendArchives = m_config.vecTrendArchives;
+            m_nNextSession = m_config.nFirstSession;
+            m_bStarted = true;
+        }
     }
-    m_nStartMs = 0;
-    m_nStartMs = NowMs();
+    if (m_nStartMs == 0) {
+        m_nStartMs = NowMs();
+    }
     m_bStop = false;
     m_thread = std::thread([this] { Run(); });
     return true;
@@ -134,15 +139,24 @@ void CInstrumentSim::ServeClient()
     CSimFrameReader reader;
     unsigned char abBuffer[4096];
     CSimFrameReader::SPiece piece;
+    std::uint64_t nLastInputMs = NowMs();
     while (!m_bStop) {
         int n = m_transport.Read(abBuffer, sizeof(abBuffer), kSliceMs);
         if (n < 0) {
             break;
         }
         if (n == 0) {
-            continue;
+            if (!reader.HasPartial() || NowMs() - nLastInputMs < m_config.nStallMs) {
+                continue;
+            }
+            // A stalled frame start: drop it as noise and look at what follows.
+            reader.SkipFirstByte(piece);
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            LogPiece(piece, false);
+        } else {
+            reader.Feed(abBuffer, static_cast<std::size_t>(n));
+            nLastInputMs = NowMs();
         }
-        reader.Feed(abBuffer, static_cast<std::size_t>(n));
         while (reader.Next(piece)) {
             if (!HandlePiece(piece)) {
                 m_transport.CloseClient();
@@ -177,11 +191,13 @@ void CInstrumentSim::LogPiece(const CSimFrameReader::SPiece& piece, bool bKeepAl
 bool CInstrumentSim::HandlePiece(const CSimFrameReader::SPiece& piece)
 {
     SPlan plan;
+    std::size_t nRecord = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         bool bKeepAlive = piece.bFrame && piece.bChecksumOk && piece.vecPayload.size() == 1 &&
                           piece.vecPayload[0] == kKeepAliveCmd;
         LogPiece(piece, bKeepAlive);
+        nRecord = m_vecFrames.size() - 1;
         m_cvChanged.notify_all();
         // Noise, damaged frames, empty frames and the keep-alive get no answer.
         if (!piece.bFrame || !piece.bChecksumOk || piece.vecPayload.empty() || bKeepAlive) {
@@ -206,11 +222,17 @@ bool CInstrumentSim::HandlePiece(const CSimFrameReader::SPiece& piece)
     if (plan.bSilence) {
         return true;
     }
-    if (!WritePlan(plan)) {
+    std::vector<unsigned char> vecBytes = PlanBytes(plan);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_vecFrames[nRecord].vecAnswer = vecBytes;
+    }
+    // A write that fails (the peer went) is noticed by the next read.
+    if (!WriteAnswer(plan, vecBytes)) {
         return false;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!plan.vecAnswers.empty() || plan.bRaw) {
+    if (!vecBytes.empty()) {
         ++m_nAnswered;
     }
     return m_config.nDropAfterAnswers < 0 || m_nAnswered < m_config.nDropAfterAnswers;
@@ -290,7 +312,7 @@ void CInstrumentSim::Dispatch(const SSimRequest& request)
     it->second(request);
 }
 
-bool CInstrumentSim::WritePlan(const SPlan& plan)
+std::vector<unsigned char> CInstrumentSim::PlanBytes(const SPlan& plan)
 {
     std::vector<unsigned char> vecBytes;
     if (!plan.vecUnrelated.empty()) {
@@ -307,6 +329,11 @@ bool CInstrumentSim::WritePlan(const SPlan& plan)
         }
         vecBytes.insert(vecBytes.end(), vecFrame.begin(), vecFrame.end());
     }
+    return vecBytes;
+}
+
+bool CInstrumentSim::WriteAnswer(const SPlan& plan, const std::vector<unsigned char>& vecBytes)
+{
     if (plan.nDelayMs > 0 && !SleepUnlessStopped(plan.nDelayMs)) {
         return true;
     }
@@ -317,14 +344,14 @@ bool CInstrumentSim::WritePlan(const SPlan& plan)
     if (plan.bSplit) {
         for (std::size_t i = 0; i < nLength; ++i) {
             if (!m_transport.Write(&vecBytes[i], 1)) {
-                return false;
+                return true;
             }
             if (i + 1 < nLength && !SleepUnlessStopped(m_config.nSplitPauseMs)) {
                 return true;
             }
         }
-    } else if (nLength > 0 && !m_transport.Write(vecBytes.data(), nLength)) {
-        return false;
+    } else if (nLength > 0) {
+        m_transport.Write(vecBytes.data(), nLength);
     }
     return !plan.bDropMid;
 }
@@ -333,13 +360,13 @@ bool CInstrumentSim::SleepUnlessStopped(unsigned nMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nMs);
+    const Clock::duration slice = std::chrono::milliseconds(kSliceMs);
     while (!m_bStop) {
-        auto nLeft =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (nLeft <= 0) {
+        Clock::time_point now = Clock::now();
+        if (now >= deadline) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(nLeft < kSliceMs ? nLeft : kSliceMs));
+        std::this_thread::sleep_for(deadline - now < slice ? deadline - now : slice);
     }
     return false;
 }

@@ -43,7 +43,8 @@ public:
     // Configuration: change only before Start.
     SSimConfig& Config() { return m_config; }
 
-    // Starts the thread; false when it runs already.
+    // Starts the thread; false when it runs already. A second Start after Stop goes on with
+    // the stores and logs as they are.
     bool Start();
     // Stops and joins the thread (within about one read slice); safe when not running.
     void Stop();
@@ -119,8 +120,10 @@ private:
     void LogPiece(const CSimFrameReader::SPiece& piece, bool bKeepAlive);
     SPlan PlanFaults(const SSimRequest& request);
     void Dispatch(const SSimRequest& request);
-    // Writes the answers; false when the link is to be dropped.
-    bool WritePlan(const SPlan& plan);
+    // The bytes of the answers with the faults that change bytes applied.
+    static std::vector<unsigned char> PlanBytes(const SPlan& plan);
+    // Writes them with the faults of timing applied; false when the link is to be dropped.
+    bool WriteAnswer(const SPlan& plan, const std::vector<unsigned char>& vecBytes);
     bool SleepUnlessStopped(unsigned nMs);
     // Forgets the transfer state of the last client.
     void ResetLinkState();
@@ -185,6 +188,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bClientPresent{false};
     std::uint64_t m_nStartMs = 0;
+    bool m_bStarted = false;
 
     // Everything below is guarded by m_mutex.
     mutable std::recursive_mutex m_mutex;

@@ -82,6 +82,17 @@ bool CSimFrameReader::Next(SPiece& piece)
     return true;
 }
 
+bool CSimFrameReader::SkipFirstByte(SPiece& piece)
+{
+    if (m_vecBuffer.empty()) {
+        return false;
+    }
+    piece = SPiece();
+    piece.vecBytes.push_back(m_vecBuffer.front());
+    m_vecBuffer.erase(m_vecBuffer.begin());
+    return true;
+}
+
 bool CSimFrameReader::TakeRest(SPiece& piece)
 {
     if (m_vecBuffer.empty()) {

@@ -25,6 +25,11 @@ public:
     void Feed(const unsigned char* pBytes, std::size_t nLength);
     // The next whole piece, if any: false when what is left may still grow into a frame.
     bool Next(SPiece& piece);
+    // Whether bytes are held that do not yet form a piece.
+    bool HasPartial() const { return !m_vecBuffer.empty(); }
+    // Gives out the first held byte as noise: used when a start byte has waited too long for
+    // the rest of its frame, so that it cannot hold back the frames behind it for ever.
+    bool SkipFirstByte(SPiece& piece);
     // The bytes still held; at the end of a session they are given out as noise.
     bool TakeRest(SPiece& piece);
     void Reset() { m_vecBuffer.clear(); }

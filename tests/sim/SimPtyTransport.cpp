@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +18,11 @@ namespace {
 // POLLHUP at once, so waiting for a client sleeps in these steps.
 constexpr int kClientPollMs = 5;
 constexpr int kWriteTimeoutMs = 2000;
+// A hang-up discards what the slave side has not read yet; a wire would still deliver it.
+// Before closing, the reader gets this long to take the last bytes.
+constexpr int kDrainMs = 500;
+constexpr int kDrainFallbackMs = 100;
+constexpr int kDrainSettleMs = 50;
 
 } // namespace
 
@@ -110,8 +117,36 @@ bool CSimPtyTransport::Write(const unsigned char* pBuffer, std::size_t nLength)
     return SimWriteAll(m_fdMaster, pBuffer, nLength, kWriteTimeoutMs);
 }
 
+void CSimPtyTransport::DrainToSlave()
+{
+    if (m_fdMaster < 0) {
+        return;
+    }
+    int fd = ::open(m_strSlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // The line is exclusive to the client: give it a fixed time instead.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDrainFallbackMs));
+        return;
+    }
+    // Bytes written to the master reach the slave's queue a little later, so an empty queue
+    // counts only after a settling time.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point settled = start + std::chrono::milliseconds(kDrainSettleMs);
+    const Clock::time_point deadline = start + std::chrono::milliseconds(kDrainMs);
+    int nQueued = 0;
+    while (::ioctl(fd, FIONREAD, &nQueued) == 0 && Clock::now() < deadline) {
+        if (nQueued == 0 && Clock::now() >= settled) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kClientPollMs));
+    }
+    ::close(fd);
+}
+
 void CSimPtyTransport::CloseClient()
 {
+    DrainToSlave();
     SimCloseFd(m_fdMaster);
     m_bPeerGone = true;
 }

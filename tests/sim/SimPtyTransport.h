@@ -32,6 +32,9 @@ public:
 private:
     // Whether the slave is open: the master reports no hang-up.
     bool SlaveOpen() const;
+    // Waits (bounded) until the slave side has read what was written, since the hang-up
+    // would discard it.
+    void DrainToSlave();
 
     int m_fdMaster = -1;
     std::string m_strSlavePath;

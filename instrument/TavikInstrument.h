@@ -1,0 +1,70 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "instrument/Instrument.h"
+#include "link/SerialConnection.h"
+#include "link/TavikSession.h"
+
+// The one concrete instrument; it serves all four families. What differs between them (display
+// name, serial baud rates, protocol details, profiles, files) is decided by comparing the family
+// codename m_strModel where it matters. It owns its session and is given the window's serial
+// connection and one network connection (TCP or TLS), which it does not own. At construction it
+// creates the working-folder tree under the current folder W and the maps between the
+// instrument's profile-file names and the local ones.
+class CTavikInstrument : public CInstrument
+{
+public:
+    // An empty instrument without connections, family, folders or maps.
+    CTavikInstrument();
+    // An instrument of the family strCodename ("Tavik", "Norrim", "Morlan" or "Quillet").
+    CTavikInstrument(CSerialConnection* pSerialConnection, CConnection* pNetConnection,
+                     const std::string& strCodename, COwnerWindow* pMainWnd);
+    ~CTavikInstrument() override = default;
+
+    // Value types.
+    int GetTypeIndex(const std::string& strName) override;
+    // Converts strText in place from display text to the raw text of the control's type.
+    void DisplayToRaw(const CParamControl* pControl, std::string& strText);
+    std::string RawToDisplay(const std::string& strRaw, int nType);
+    void FormatValue(std::string& strOut, float fValue, int nType) override;
+
+    // Families and settings.
+    bool IsProfileAllowed(const std::string& strTypeName, int nCount, int* pnMax) override;
+    // Profile types in use whose first profile is a regular one (not named "instrument",
+    // "vitalsignscheck" or "cchd" in any case).
+    int CountRegularProfileTypes() override;
+    // A serial baud rate the family does not list becomes the family's last one.
+    void ValidateBaudRate() override;
+    // "TCP" makes the network connection current, "Serial" the serial one; the session is
+    // attached again in every case.
+    void SetConnectionType(const std::string& strType) override;
+    void SetTimeZone(const std::string& strZone) override;
+    void DeleteAllProfiles() override;
+
+    // Enters the twelve pairs of instrument and local profile-file names into both maps.
+    void BuildProfileFileMaps();
+
+    std::string m_strProfileVersion; // "2" or "3": version of the last profile file read
+    std::string m_strModel;          // the family codename given to the constructor
+    CTavikSession m_session;
+    CSerialConnection* m_pSerialConnection = nullptr; // the window's; not owned
+    std::string m_strInDir;  // W/InDir: profile files received from the instrument
+    std::string m_strOutDir; // W/OutDir: profile files written for the instrument
+    // The kept parts of the power-on and system-mode lines of "defaultprofile.prf".
+    std::string m_strPowerOnKey;
+    std::string m_strPowerOnId;
+    std::string m_strPowerOnName;
+    std::string m_strPowerOnTail;
+    std::string m_strSystemModeKey;
+    std::string m_strSystemModeId;
+    std::string m_strSystemModeName;
+    std::string m_strSystemModeTail;
+    std::string m_strSystemModeValue;
+    bool m_bSystemModeFound = false; // "defaultprofile.prf" held a system-mode line
+    std::map<std::string, std::string> m_mapRemoteToLocal; // instrument's name -> local name
+
+private:
+    void CreateWorkingFolders();
+};

@@ -1,0 +1,155 @@
+#pragma once
+
+// Helpers for the network link tests: a thread that serves clients of a simulator transport,
+// the count of open descriptors, and guards for the current folder and SIGPIPE.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/IapFrame.h"
+#include "platform/Files.h"
+#include "sim/SimListener.h"
+#include "sim/SimTransport.h"
+
+namespace nettest {
+
+using Bytes = std::vector<unsigned char>;
+
+// Hands every client that connects to fnServe on a thread of its own; the client is closed
+// when fnServe returns. Stop (or the destructor) ends the thread.
+class CServeThread
+{
+public:
+    CServeThread(CSimTransport& transport, std::function<void(CSimTransport&)> fnServe)
+        : m_transport(transport), m_fnServe(std::move(fnServe))
+    {
+        m_thread = std::thread([this] {
+            while (!m_bStop) {
+                if (m_transport.WaitForClient(20)) {
+                    ++m_nClients;
+                    m_fnServe(m_transport);
+                    m_transport.CloseClient();
+                }
+            }
+        });
+    }
+    ~CServeThread() { Stop(); }
+    CServeThread(const CServeThread&) = delete;
+    CServeThread& operator=(const CServeThread&) = delete;
+
+    void Stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    bool Stopping() const { return m_bStop; }
+    int Clients() const { return m_nClients; }
+
+private:
+    CSimTransport& m_transport;
+    std::function<void(CSimTransport&)> m_fnServe;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_nClients{0};
+    std::thread m_thread;
+};
+
+// Reads from the transport until nCount bytes came, the peer went or nTimeoutMs passed.
+inline Bytes ReadBytes(CSimTransport& transport, std::size_t nCount, int nTimeoutMs)
+{
+    Bytes vecIn;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    while (vecIn.size() < nCount && std::chrono::steady_clock::now() < tEnd) {
+        unsigned char ab[256];
+        const int n = transport.Read(ab, sizeof(ab), 20);
+        if (n < 0) {
+            break;
+        }
+        vecIn.insert(vecIn.end(), ab, ab + n);
+    }
+    return vecIn;
+}
+
+// Echoes one request frame of nLength bytes back to the client, then waits for it to go.
+inline void EchoOnce(CSimTransport& transport, std::size_t nLength)
+{
+    const Bytes vecIn = ReadBytes(transport, nLength, 3000);
+    transport.Write(vecIn.data(), vecIn.size());
+    ReadBytes(transport, 1 << 20, 3000);
+}
+
+// A port on 127.0.0.1 where nothing listens (connects are refused).
+inline int RefusedPort()
+{
+    CSimListener listener;
+    return listener.Listen() ? listener.Port() : 1;
+}
+
+// Open file descriptors of this process.
+inline int OpenDescriptorCount()
+{
+    int nCount = 0;
+    if (DIR* pDir = opendir("/proc/self/fd")) {
+        while (dirent* pEntry = readdir(pDir)) {
+            if (pEntry->d_name[0] != '.') {
+                ++nCount;
+            }
+        }
+        closedir(pDir);
+    }
+    return nCount - 1; // the listing's own descriptor
+}
+
+// Makes a folder current for the life of the object.
+class CCurrentFolderGuard
+{
+public:
+    explicit CCurrentFolderGuard(const std::string& strFolder) : m_strOld(GetCurrentFolder())
+    {
+        SetCurrentFolder(strFolder);
+    }
+    ~CCurrentFolderGuard() { SetCurrentFolder(m_strOld); }
+    CCurrentFolderGuard(const CCurrentFolderGuard&) = delete;
+    CCurrentFolderGuard& operator=(const CCurrentFolderGuard&) = delete;
+
+private:
+    std::string m_strOld;
+};
+
+// Restores SIGPIPE's default action (the process ends) for the life of the object, so that a
+// write that raises it fails the test loudly.
+class CSigpipeDefault
+{
+public:
+    CSigpipeDefault()
+    {
+        struct sigaction action
+        {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGPIPE, &action, &m_old);
+    }
+    ~CSigpipeDefault() { sigaction(SIGPIPE, &m_old, nullptr); }
+    CSigpipeDefault(const CSigpipeDefault&) = delete;
+    CSigpipeDefault& operator=(const CSigpipeDefault&) = delete;
+
+private:
+    struct sigaction m_old
+    {};
+};
+
+inline long long ElapsedMs(std::chrono::steady_clock::time_point tStart)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 tStart)
+        .count();
+}
+
+} // namespace nettest
