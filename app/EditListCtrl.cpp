@@ -167,6 +167,7 @@ void CEditListCtrl::DeleteAllItems()
 {
     CommitOpenEdit();
     setRowCount(0);
+    scrollToTop();
 }
 
 void CEditListCtrl::SetColumnWidth(int nCol, int nWidth)

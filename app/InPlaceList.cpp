@@ -134,7 +134,9 @@ void CInPlaceList::keyPressEvent(QKeyEvent* pEvent)
 void CInPlaceList::focusOutEvent(QFocusEvent* pEvent)
 {
     QComboBox::focusOutEvent(pEvent);
-    if (pEvent->reason() == Qt::PopupFocusReason)
+    // The focus moves into the list's own drop-down part while it is open; the edit ends when
+    // that part closes.
+    if (pEvent->reason() == Qt::PopupFocusReason || view()->isVisible())
         return;
     EndEdit();
 }

@@ -20,6 +20,7 @@
 #include "app/InPlaceList.h"
 #include "app/LogListBox.h"
 #include "app/QtText.h"
+#include "instrument/Instrument.h"
 
 namespace {
 // The dialog's template size in dialog units, and its font.
@@ -52,11 +53,39 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
     setFixedSize(nWidth, nHeight + nMenuHeight);
     // Enter, Esc and Space are dropped anywhere in the window but in the in-place editors.
     qApp->installEventFilter(this);
+
+    connect(m_pProfileTypeBox, &QComboBox::activated, this, [this] { OnSelchangeProfileType(); });
+    connect(m_pProfileBox, &QComboBox::activated, this, [this] { OnSelchangeProfile(); });
+    connect(m_pTabs, &QTabBar::currentChanged, this, [this] { OnSelchangeTab(); });
+    for (CEditListCtrl* pGrid : {m_pParamGrid, m_pScheduleGrid})
+        connect(pGrid, &CEditListCtrl::ListItemChanged, this, &CZoktDlg::OnListItemChanged);
+    m_pParamGrid->m_fnGetChoices = [this](int nRow, std::vector<std::string>& listChoices) {
+        OnGetListChoices(nRow, listChoices);
+    };
+    m_pScheduleGrid->m_fnGetGridChoices = [this](int nRow, int nCol,
+                                                 std::vector<std::string>& listChoices) {
+        OnGetGridChoices(nRow, nCol, listChoices);
+    };
+    m_serialConnection.m_pWnd = this;
+    m_tcpConnection.m_pWnd = this;
+    m_sslConnection.m_pWnd = this;
 }
 
 CZoktDlg::~CZoktDlg()
 {
     qApp->removeEventFilter(this);
+    // An edit still open is dropped: the profiles go with the window.
+    m_pParamGrid->blockSignals(true);
+    m_pScheduleGrid->blockSignals(true);
+    if (CInPlaceList::Current() && CInPlaceList::Current()->Grid() &&
+        isAncestorOf(CInPlaceList::Current()->Grid()))
+        CInPlaceList::DeleteInstance();
+    if (CInPlaceEdit::Current() && CInPlaceEdit::Current()->Grid() &&
+        isAncestorOf(CInPlaceEdit::Current()->Grid()))
+        CInPlaceEdit::DeleteInstance();
+    m_pInstrument = nullptr;
+    for (std::unique_ptr<CInstrument>& pInstrument : m_apInstruments)
+        pInstrument.reset();
 }
 
 template <class T>
@@ -297,21 +326,4 @@ bool CZoktDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
             return QDialog::eventFilter(pWatched, pEvent);
     }
     return true;
-}
-
-bool CZoktDlg::OnInitDialog()
-{
-    m_nMaxCharWidth = GetMaxCharWidth();
-    // Options > Post Process Trend stays grayed for the whole run.
-    if (QMenu* pOptions = GetSubMenu(1)) {
-        QList<QAction*> listActions = pOptions->actions();
-        if (listActions.size() > 6)
-            listActions[6]->setEnabled(false);
-    }
-    return true;
-}
-
-void CZoktDlg::OnCancel()
-{
-    QDialog::reject();
 }

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "instrument/ConfigFileOwner.h"
+#include "instrument/InstrumentFamily.h"
+#include "link/SerialConnection.h"
+#include "link/SslConnection.h"
+#include "link/TcpConnection.h"
 #include "platform/OwnerWindow.h"
 
 class QAction;
@@ -23,13 +28,18 @@ class QTabBar;
 class CDialogUnits;
 class CEditListCtrl;
 class CLogListBox;
+class CInstrument;
+class CParamControl;
+class CProfile;
+class CProfileType;
 
 // The main window: the profile-type and profile boxes, the module tabs with the parameter and
 // NIBP schedule grids, the profile buttons, Read and Write, the status box and the status log.
 // The program lives inside it. It is also the owner window of the core: status lines, progress,
 // message boxes and choosers from any thread are shown on the window's thread, the caller
-// waiting until they are done (posted status lines excepted).
-class CZoktDlg : public QDialog, public COwnerWindow
+// waiting until they are done (posted status lines excepted). It owns the three connections
+// and the instrument of each family named by the configuration file.
+class CZoktDlg : public QDialog, public COwnerWindow, public CConfigFileOwner
 {
     Q_OBJECT
 
@@ -127,6 +137,53 @@ public:
     // Ends any in-place edit of the grids with its text, before the grids change under it.
     void CommitOpenEdits();
 
+    // The configuration file's three services.
+    CInstrument* GetInstrument(const std::string& strCodename) override;
+    std::string GetTabName(const std::string& strKey) override;
+    void StripControlChars(std::string& strLine) override;
+
+    // Settings, read at start and written on close.
+    void ReadSslSetting();
+    void LoadSettings();
+    // False when the settings could not be stored.
+    bool SaveSettings();
+
+    // Profile display: boxes, tabs and grids.
+    void InitLists();
+    void ShowProfileType(CProfileType* pType);
+    void FillParameterList(CProfileType* pType, const std::string& strTab);
+    void LayoutTwoLists();
+    void LayoutOneList();
+    void OnSelchangeTab();
+    void RefreshProfiles();
+    void OnSelchangeProfileType();
+    void OnSelchangeProfile();
+    CProfileType* GetCurrentProfileType() const;
+    CProfile* GetCurrentProfile(CProfileType* pType) const;
+    // Row to control (*pnRow not -1): the control shown in parameter-grid row *pnRow of the
+    // current tab, *pnPos its position counted from the start of the walk (the profile-label
+    // control of a regular type is not walked); null when no control is that row. Schedule
+    // entries have no parameter-grid rows: FindScheduleControl maps the schedule grid.
+    // Position to row (*pnRow -1): *pnRow becomes the row of the control at *pnPos.
+    CParamControl* FindControlForRow(int* pnPos, int* pnRow, CProfileType* pType);
+    // The control shown in schedule-grid row nRow of the current tab; *pnPos (when given) its
+    // position in the control list.
+    CParamControl* FindScheduleControl(int nRow, CProfileType* pType, int* pnPos = nullptr);
+    void CollectListValues();
+    void SyncPrismoFeatureKeys(CProfileType* pType, CProfile* pProfile);
+    void ConvertLimitsBeforeWrite(CProfileType* pType, CProfile* pProfile);
+    void ConvertLimitsAfterRead(CProfileType* pType, CProfile* pProfile);
+    // The label of the tab whose rows the grids show.
+    std::string GetCurrentTabLabel() const { return m_strShownTab; }
+    // The module tab of a control: "Histograms" for a histogram control, else its key's tab.
+    std::string TabLabelOf(const CParamControl& control);
+    void UpdateControls();
+
+    // The grids' questions and reports.
+    void OnGetListChoices(int nRow, std::vector<std::string>& listChoices);
+    void OnGetGridChoices(int nRow, int nCol, std::vector<std::string>& listChoices);
+    void OnListItemChanged(int nCtrlId, int nRow, int nCol, const std::string& strText);
+
     void OnCancel();
     void OnExit();
     void OnAbout();
@@ -134,8 +191,26 @@ public:
 
     int m_nMaxLogExtent = 0;
     int m_nMaxCharWidth = 0;
+    bool m_bIsSSL = false;
+    int m_nParamNameWidth = 0;
+    int m_nParamValueWidth = 0;
+    int m_nScheduleNameWidth = 0;
+    int m_nScheduleMinuteWidth = 0;
+    bool m_bFollowLinked = true;
+    std::string m_strConfigFile = "ZOKT.cfg";
+
+    // The connections live as long as the window; the instruments use them.
+    CSerialConnection m_serialConnection;
+    CTcpConnection m_tcpConnection;
+    CSslConnection m_sslConnection;
+    // The current instrument, one of m_apInstruments; null until the configuration is read.
+    CInstrument* m_pInstrument = nullptr;
+    std::unique_ptr<CInstrument> m_apInstruments[kFamilyCount];
 
 protected:
+    // A new instrument of a family; tests hand out their own.
+    virtual std::unique_ptr<CInstrument> CreateInstrument(const std::string& strCodename,
+                                                          CConnection* pNetConnection);
     // What the user sees; tests replace these to answer without a person.
     virtual int ShowMessageBox(const QString& strText, const QString& strCaption,
                                EMessageIcon eIcon, EMessageButtons eButtons);
@@ -181,4 +256,5 @@ private:
 
     bool m_bCloseEnabled = true;
     bool m_bEndedDuringInit = false;
+    std::string m_strShownTab;
 };

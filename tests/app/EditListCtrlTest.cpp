@@ -342,3 +342,29 @@ TEST_F(EditListCtrlTest, DeleteInstanceCommitsAnOpenEdit)
     Click(1, 1);
     EXPECT_NE(OpenEdit(), nullptr) << "a new instance is made on the next edit";
 }
+
+TEST_F(EditListCtrlTest, ChoiceFromTheOpenListCommitsAndEscInItRestores)
+{
+    Click(0, 1);
+    ASSERT_NE(OpenList(), nullptr);
+    OpenList()->showPopup();
+    QCoreApplication::processEvents();
+    ASSERT_NE(OpenList(), nullptr) << "opening the drop-down part does not end the edit";
+    QTest::keyClick(OpenList()->view(), Qt::Key_Down);
+    QTest::keyClick(OpenList()->view(), Qt::Key_Return);
+    QTest::qWait(10);
+    ASSERT_EQ(m_vecEdits.size(), 1u);
+    EXPECT_EQ(m_vecEdits[0].strText, "Off");
+    EXPECT_EQ(OpenList(), nullptr);
+
+    Click(0, 1);
+    ASSERT_NE(OpenList(), nullptr);
+    OpenList()->showPopup();
+    QCoreApplication::processEvents();
+    QTest::keyClick(OpenList()->view(), Qt::Key_Down);
+    QTest::keyClick(OpenList()->view(), Qt::Key_Escape);
+    QTest::qWait(10);
+    ASSERT_EQ(m_vecEdits.size(), 2u);
+    EXPECT_EQ(m_vecEdits[1].strText, "Off") << "Esc in the open list keeps the initial text";
+    EXPECT_EQ(m_pGrid->GetItemText(0, 1), "Off");
+}
