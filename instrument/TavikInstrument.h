@@ -46,6 +46,10 @@ public:
     // Enters the twelve pairs of instrument and local profile-file names into both maps.
     void BuildProfileFileMaps();
 
+    // The workspace: the head, format 9 and the profile types in use. A load reads the whole
+    // file first; a short or corrupt file, or an older format, changes nothing.
+    void Serialize(CArchive& ar) override;
+
     std::string m_strProfileVersion; // "2" or "3": version of the last profile file read
     std::string m_strModel;          // the family codename given to the constructor
     CTavikSession m_session;
