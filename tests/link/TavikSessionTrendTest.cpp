@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 
 #include "link/TavikSession.h"
@@ -42,7 +43,7 @@ int CountEnding(const std::vector<std::string>& vecLines, const std::string& str
 class TrendDownload : public ::testing::Test
 {
 protected:
-    TrendDownload() : m_harness(ESimLink::Tcp) {}
+    TrendDownload() : m_pHarness(std::make_unique<CSimHarness>(ESimLink::Tcp)) {}
 
     void SetUp() override
     {
@@ -54,18 +55,27 @@ protected:
     {
         m_session.m_progressSweep.Stop();
         m_conn.Disconnect();
-        m_harness.Stop();
+        m_pHarness->Stop();
         SetCurrentFolder(m_strStartFolder);
     }
 
-    SSimConfig& Config() { return m_harness.Sim().Config(); }
+    SSimConfig& Config() { return m_pHarness->Sim().Config(); }
+
+    // A new instrument (the simulator keeps its stores across a restart), family Tavik.
+    void NewInstrument()
+    {
+        m_wnd.Clear();
+        m_conn.Disconnect();
+        m_pHarness = std::make_unique<CSimHarness>(ESimLink::Tcp);
+        Config() = SSimConfig::ForFamily("Tavik");
+    }
 
     void Connect()
     {
-        ASSERT_TRUE(m_harness.Start());
+        ASSERT_TRUE(m_pHarness->Start());
         m_conn.m_strAddress = "127.0.0.1";
-        m_conn.m_nPort = m_harness.Port();
-        m_conn.m_nSecondPort = m_harness.Port();
+        m_conn.m_nPort = m_pHarness->Port();
+        m_conn.m_nSecondPort = m_pHarness->Port();
         m_conn.m_nKeepAliveMs = 60000;
         m_conn.m_nPollSliceMs = 50;
         m_conn.m_pWnd = &m_wnd;
@@ -96,7 +106,7 @@ protected:
 
     CTempFolder m_temp;
     CRecordingOwnerWindow m_wnd;
-    CSimHarness m_harness;
+    std::unique_ptr<CSimHarness> m_pHarness;
     CTcpConnection m_conn;
     CTavikSession m_session;
     std::string m_strStartFolder;
@@ -146,9 +156,9 @@ TEST_F(TrendDownload, NewGenerationSeveralArchivesAndHostileNames)
     EXPECT_EQ(CountEnding(vecLines, " a/b\\c*[1]?.zip file download finished!"), 1);
 
     // On the wire: open, then list and chunks by offset, then the close.
-    m_harness.Stop();
+    m_pHarness->Stop();
     std::vector<Bytes> vecTrend;
-    for (const SSimFrameRecord& r : m_harness.Sim().Requests()) {
+    for (const SSimFrameRecord& r : m_pHarness->Sim().Requests()) {
         if (r.nCmd == 0x73) {
             vecTrend.emplace_back(r.vecRaw.begin() + 2, r.vecRaw.end() - 2);
         }
@@ -191,9 +201,9 @@ TEST_F(TrendDownload, OldGenerationListsUntilTheNak)
               1);
     EXPECT_TRUE(m_wnd.BoxTexts().empty());
 
-    m_harness.Stop();
+    m_pHarness->Stop();
     std::vector<Bytes> vecOld;
-    for (const SSimFrameRecord& r : m_harness.Sim().Requests()) {
+    for (const SSimFrameRecord& r : m_pHarness->Sim().Requests()) {
         if (r.nCmd == 0x71) {
             vecOld.emplace_back(r.vecRaw.begin() + 2, r.vecRaw.end() - 2);
         }
@@ -221,9 +231,7 @@ TEST_F(TrendDownload, DropMidArchiveRemovesThePartialFile)
 {
     for (const std::uint16_t wRev : {std::uint16_t{0x1035}, std::uint16_t{0x1020}}) {
         SCOPED_TRACE(wRev);
-        m_wnd.Clear();
-        m_conn.Disconnect();
-        m_harness.Stop();
+        NewInstrument();
         m_session.m_astrTrendFile.clear();
         Config().wProtocolRev = wRev;
         Config().vecTrendArchives = {{"First.zip", Pattern(10, 1)},
@@ -267,9 +275,7 @@ TEST_F(TrendDownload, UnsupportedRevisions)
               std::vector<std::string>{"ZOKT does not support downloading trend with IAP V1016."});
     EXPECT_EQ(m_wnd.Boxes()[0].eIcon, MB_ICON_EXCLAMATION);
 
-    m_wnd.Clear();
-    m_conn.Disconnect();
-    m_harness.Stop();
+    NewInstrument();
     Config().wProtocolRev = 0;
     Connect();
     EXPECT_EQ(m_session.DownloadTrend(), 0);
@@ -313,9 +319,7 @@ TEST_F(TrendDownload, CollectAndProcess)
     EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
 
     // A failed export keeps its zip, and the collection fails.
-    m_wnd.Clear();
-    m_conn.Disconnect();
-    m_harness.Stop();
+    NewInstrument();
     Config().vecTrendArchives = {{"Trend.zip", vecZip}};
     Connect();
     m_session.m_trendProcessor.m_exporters.fnExport4102 = [](STrendExportContext&) {
