@@ -240,7 +240,9 @@ void CWorkspaceType::MergeInto(CProfileType& type) const
         const SProfile& stored = m_vecProfiles[i];
         CProfile* pProfile = type.AddProfile(stored.strName);
         pProfile->m_strFileName = stored.strFileName;
-        type.m_mapFileToProfile[stored.strFileName] = pProfile;
+        if (!stored.strFileName.empty()) {
+            type.m_mapFileToProfile[stored.strFileName] = pProfile;
+        }
         pProfile->m_bPowerOn = stored.dwPowerOn == 1 ? 1 : 0;
         const int nNumber = ProfileNumber(stored.strFileName);
 
@@ -280,6 +282,11 @@ void CWorkspaceType::MergeInto(CProfileType& type) const
             }
             pProfile->SetKey(true, q, record.strFileKey);
         }
+    }
+
+    // The window's remembered selection must name a profile that still exists.
+    if (type.m_nCurProfile < 0 || type.m_nCurProfile >= type.m_nProfiles) {
+        type.m_nCurProfile = 0;
     }
 
     type.m_astrUnrecognized.clear();
