@@ -213,31 +213,34 @@ std::int64_t ScaledBound(const std::string& strBound, std::size_t nDecimals)
     return DoubleToInt(std::trunc(dScaled));
 }
 
-// Adds the values from, from + step, ... up to and including to, through fnAdd. A step of 0
-// or less would never end: such a range adds nothing.
+// Adds the values from, from + step, ... up to and including to, through fnAdd, while the list
+// they go to holds fewer than the most choices of a control. A step of 0 or less would never
+// end: such a range adds nothing.
 template <typename F>
 void ForEachRangeValue(std::int64_t nFrom, std::int64_t nTo, std::int64_t nStep,
-                       const std::string& strItem, F fnAdd)
+                       const std::string& strItem, const std::vector<std::string>& listTarget,
+                       F fnAdd)
 {
     if (nStep <= 0) {
         DiagPrintf("ZOKT.cfg: range %s has no positive step; it adds no choice.\n",
                    strItem.c_str());
         return;
     }
-    std::int64_t nAdded = 0;
     for (std::int64_t x = nFrom; x <= nTo; x += nStep) {
-        if (nAdded == CConfigFileLoader::kMaxRangeChoices) {
-            DiagPrintf("ZOKT.cfg: range %s is cut after %lld choices.\n", strItem.c_str(),
-                       static_cast<long long>(nAdded));
+        if (listTarget.size() >= CConfigFileLoader::kMaxChoices) {
+            DiagPrintf("ZOKT.cfg: range %s is cut after %zu choices.\n", strItem.c_str(),
+                       listTarget.size());
             return;
         }
         fnAdd(x);
-        ++nAdded;
     }
 }
 
 void AddEnumChoice(CParamControl& control, const std::string& strLabel, const std::string& strValue)
 {
+    if (control.m_listChoices.size() >= CConfigFileLoader::kMaxChoices) {
+        return;
+    }
     control.m_listChoices.push_back(strLabel);
     control.m_mapLabelToValue[strLabel] = strValue;
     control.m_mapValueToLabel[strValue] = strLabel;
@@ -479,7 +482,7 @@ void CConfigFileLoader::ParseEnumItem(CParamControl& control, const std::string&
     SplitRange(strItem, strFrom, strTo, strStep);
     if (strStep.find('.') == std::string::npos) {
         ForEachRangeValue(TildeInteger(strFrom), TildeInteger(strTo), AtoI(strStep), strItem,
-                          [&control](std::int64_t x) {
+                          control.m_listChoices, [&control](std::int64_t x) {
                               const std::string strText = Format("%lld", static_cast<long long>(x));
                               AddEnumChoice(control, strText, strText);
                           });
@@ -488,12 +491,13 @@ void CConfigFileLoader::ParseEnumItem(CParamControl& control, const std::string&
     const std::size_t nDecimals = DigitsAfterPoint(strStep);
     const double dScale = PowerOfTen(static_cast<long long>(nDecimals));
     const std::int64_t nStep = DoubleToInt(std::trunc(AtoF(strStep) * dScale));
-    ForEachRangeValue(ScaledBound(strFrom, nDecimals), ScaledBound(strTo, nDecimals), nStep,
-                      strItem, [&control, dScale, nDecimals](std::int64_t x) {
-                          const std::string strText = CutDecimals(
-                              Format("%.2f", static_cast<double>(x) / dScale), nDecimals);
-                          AddEnumChoice(control, strText, strText);
-                      });
+    ForEachRangeValue(
+        ScaledBound(strFrom, nDecimals), ScaledBound(strTo, nDecimals), nStep, strItem,
+        control.m_listChoices, [&control, dScale, nDecimals](std::int64_t x) {
+            const std::string strText =
+                CutDecimals(Format("%.2f", static_cast<double>(x) / dScale), nDecimals);
+            AddEnumChoice(control, strText, strText);
+        });
 }
 
 void CConfigFileLoader::ParseNibpItem(CParamControl& control, const std::string& strRawItem)
@@ -503,6 +507,10 @@ void CConfigFileLoader::ParseNibpItem(CParamControl& control, const std::string&
         std::string strLabel;
         std::string strValue;
         SplitLabelValue(strItem, strLabel, strValue);
+        if (control.m_listHours.size() >= kMaxChoices ||
+            control.m_listMinutes.size() >= kMaxChoices) {
+            return;
+        }
         control.m_listHours.push_back(strLabel);
         control.m_listMinutes.push_back(strLabel);
         control.m_mapNibpLabelToValue[strLabel] = strValue;
@@ -522,11 +530,14 @@ void CConfigFileLoader::ParseNibpItem(CParamControl& control, const std::string&
     const std::int64_t nTo = TildeInteger(strTo);
     const std::int64_t nStep = AtoI(strStep);
     // Hours run up to T / 60; minutes always begin at 5 and run up to T / 24 - 1.
-    ForEachRangeValue(TildeInteger(strFrom), nTo / 60, nStep, strItem, [&control](std::int64_t x) {
-        AddNibpRangeChoice(control, control.m_listHours, Format("%lld", static_cast<long long>(x)));
-    });
-    ForEachRangeValue(5, nTo / 24 - 1, nStep, strItem, [&control](std::int64_t x) {
-        AddNibpRangeChoice(control, control.m_listMinutes,
-                           Format("%lld", static_cast<long long>(x)));
-    });
+    ForEachRangeValue(TildeInteger(strFrom), nTo / 60, nStep, strItem, control.m_listHours,
+                      [&control](std::int64_t x) {
+                          AddNibpRangeChoice(control, control.m_listHours,
+                                             Format("%lld", static_cast<long long>(x)));
+                      });
+    ForEachRangeValue(5, nTo / 24 - 1, nStep, strItem, control.m_listMinutes,
+                      [&control](std::int64_t x) {
+                          AddNibpRangeChoice(control, control.m_listMinutes,
+                                             Format("%lld", static_cast<long long>(x)));
+                      });
 }

@@ -21,9 +21,9 @@
 class CConfigFileLoader
 {
 public:
-    // A single choice range adds at most this many choices; the rest of such a range is
-    // dropped (a range of millions of choices would exhaust memory at start-up).
-    static constexpr std::int64_t kMaxRangeChoices = 100000;
+    // A control holds at most this many choices (per list); further items and the rest of a
+    // range are dropped, since a range of millions of choices would exhaust memory at start-up.
+    static constexpr std::size_t kMaxChoices = 100000;
 
     CConfigFileLoader(CConfigFileOwner& owner, COwnerWindow* pWnd);
 

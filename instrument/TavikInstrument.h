@@ -46,6 +46,28 @@ public:
     // Enters the twelve pairs of instrument and local profile-file names into both maps.
     void BuildProfileFileMaps();
 
+    // The workspace: the head, format 9 and the profile types in use. A load reads the whole
+    // file first; a short or corrupt file, or an older format, changes nothing.
+    void Serialize(CArchive& ar) override;
+
+    // Editing rules (window thread); the caller has copied the grid values into the profile.
+    // High and low limits do not cross: the partner moves one choice beyond the new value.
+    std::string AdjustPairedLimit(CProfileType* pType, CProfile* pProfile, float fValue,
+                                  std::uint32_t dwId, std::uint32_t dwKey) override;
+    // The caution bands below the high and above the low limit overlap.
+    bool CautionRangesOverlap(CProfileType* pType, CProfile* pProfile, float fValue,
+                              std::uint32_t dwId, std::uint32_t dwKey) override;
+    // The five bins of the edited edge's histogram stay in order and without gaps.
+    void AdjustHistogramBins(CProfileType* pType, CProfile* pProfile,
+                             CParamControl* pEdited) override;
+    // The alarm-control record follows its limits, and the limits follow their record.
+    void UpdateAlarmControl(CProfileType* pType, CProfile* pProfile, std::uint32_t dwId,
+                            std::uint32_t dwKey, const std::string& strValue) override;
+    // One step of a histogram's scale up or down, and a number in the histogram's text form.
+    float StepHistogramValueUp(const std::string& strName, float fValue);
+    float StepHistogramValueDown(const std::string& strName, float fValue);
+    void FormatHistogramValue(const std::string& strName, std::string& strText);
+
     std::string m_strProfileVersion; // "2" or "3": version of the last profile file read
     std::string m_strModel;          // the family codename given to the constructor
     CTavikSession m_session;

@@ -240,7 +240,9 @@ void CWorkspaceType::MergeInto(CProfileType& type) const
         const SProfile& stored = m_vecProfiles[i];
         CProfile* pProfile = type.AddProfile(stored.strName);
         pProfile->m_strFileName = stored.strFileName;
-        type.m_mapFileToProfile[stored.strFileName] = pProfile;
+        if (!stored.strFileName.empty()) {
+            type.m_mapFileToProfile[stored.strFileName] = pProfile;
+        }
         pProfile->m_bPowerOn = stored.dwPowerOn == 1 ? 1 : 0;
         const int nNumber = ProfileNumber(stored.strFileName);
 

@@ -181,6 +181,9 @@ int CTavikSession::FailWait(const char* pszDiag)
 int CTavikSession::WaitForResponse()
 {
     g_nCommStatus = COMM_SUCCESS;
+    // The refusal flag speaks of this answer only: a refusal of an earlier request must not
+    // make a later time-out look like the instrument's "no further file".
+    m_bNak = false;
     const unsigned char nCmd = m_abFrame[2];
     const unsigned char nSub = m_abFrame[3];
     const bool bOverallLimit = !IsListRequest(nCmd, nSub);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "link/IapSession.h"
+#include "trend/ProgressSweep.h"
+#include "trend/TrendProcessor.h"
 
 // A row of the request tables: the command (or sub-command) byte and the payload length of
 // the request before its variable part.
@@ -181,6 +183,19 @@ public:
     int StartTrendListOld(unsigned char nData);
     int DownloadFileOld(const std::string& strFileName);
     int DownloadFile(const std::string& strFileName);
+    // Downloads into the folder and, when m_bProcessTrend is set, processes what arrived.
+    bool CollectTrend(const std::string& strFolder) override;
+    // Hands the downloaded archives (or, in post-process mode, the zip file at strPath) to the
+    // trend processing with this session's folder, zone, model and serial number.
+    bool ProcessTrend(const std::string& strPath);
+    // The progress sweep of the download and its processing (the session's busy flag).
+    CProgressSweep m_progressSweep;
+    // The trend processing driver; its unzip settings and exporters may be set by tests.
+    CTrendProcessor m_trendProcessor;
+    bool m_bProcessTrend = false;
+    bool m_bPostProcess = false;
+    // The longest list of one download (an instrument that never ends its list).
+    std::size_t m_nMaxTrendFiles = 1000;
 
     // --- Members of the protocol ---
 
@@ -208,8 +223,8 @@ public:
     std::string m_szWorkDir;
     // Counter kept with the instrument during a send.
     int m_nFilesSent = 0;
-    // The last answer was a NAK or an error answer; only NAK / error answers set it and only
-    // ACK, 0x5A and 0x71 answers clear it, so a caller that decides by it clears it first.
+    // The answer of the last wait was a NAK or an error answer (cleared at the start of every
+    // wait); m_nNakCode then holds its code.
     bool m_bNak = false;
     bool m_bSerialKnown = false;
     bool m_bZrsCapable = false;

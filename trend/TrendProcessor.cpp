@@ -25,12 +25,6 @@ std::string ToLower(std::string str)
     return str;
 }
 
-// A path unzip cannot mistake for an option.
-std::string ArgumentPath(const std::string& strPath)
-{
-    return !strPath.empty() && strPath[0] == '-' ? "./" + strPath : strPath;
-}
-
 // True when every entry below the folder is a regular file or a folder (links not followed).
 bool OnlyFilesAndFolders(const std::string& strFolder, int nDepth = 0)
 {
@@ -50,9 +44,11 @@ bool OnlyFilesAndFolders(const std::string& strFolder, int nDepth = 0)
     return true;
 }
 
-SProcessOptions UnzipOptions(unsigned nTimeoutMs, std::size_t nMaxOutput)
+SProcessOptions UnzipOptions(const std::string& strFolder, unsigned nTimeoutMs,
+                             std::size_t nMaxOutput)
 {
     SProcessOptions options;
+    options.strWorkFolder = strFolder;
     options.vecRemoveEnv = {"UNZIP", "UNZIPOPT"};
     options.nTimeoutMs = nTimeoutMs;
     options.nMaxOutput = nMaxOutput;
@@ -122,10 +118,13 @@ bool CTrendProcessor::UnzipTrend(const std::string& strName)
 {
     m_bCreatedExtractFolder = false;
     m_strExtractFolder = JoinPath(m_strTrendDir, strName);
-    const std::string strZip = ResolvePathNoCase(JoinPath(m_strTrendDir, strName + ".zip"));
-    // unzip reads its archive argument as a pattern.
-    if (HasWildcard(strZip) || HasWildcard(m_strExtractFolder)) {
-        DiagPrintf("Refusing archive path with wildcards: %s\n", strZip.c_str());
+    // unzip reads its archive argument as a pattern. It runs in the output folder and is given
+    // names relative to it, so that only the archive's own name could hold one; a path the
+    // user chose is refused whole.
+    const std::string strZipName = strName + ".zip";
+    if (HasWildcard(strZipName) ||
+        (m_bPostProcess && HasWildcard(JoinPath(m_strTrendDir, strZipName)))) {
+        DiagPrintf("Refusing archive path with wildcards: %s\n", strZipName.c_str());
         return false;
     }
     // The folder must be new: one that exists holds someone else's files.
@@ -135,9 +134,17 @@ bool CTrendProcessor::UnzipTrend(const std::string& strName)
         return false;
     }
     m_bCreatedExtractFolder = true;
+    // The zip as it is spelled on disk ("Trend.ZIP" for "Trend.zip").
+    const std::string strResolved = ResolvePathNoCase(JoinPath(m_strTrendDir, strZipName));
+    const std::string strZipArg = "./" + strResolved.substr(strResolved.find_last_of('/') + 1);
+    if (HasWildcard(strZipArg)) {
+        return false;
+    }
+    const std::string strFolderArg = "./" + strName;
 
-    const SProcessResult test = RunProcess(m_strUnzipPath, {"-t", ArgumentPath(strZip)},
-                                           UnzipOptions(m_nTestTimeoutMs, m_nMaxUnzipOutput));
+    const SProcessResult test =
+        RunProcess(m_strUnzipPath, {"-t", strZipArg},
+                   UnzipOptions(m_strTrendDir, m_nTestTimeoutMs, m_nMaxUnzipOutput));
     if (!test.bStarted) {
         return FailUnzip("Failed to unzip the trend file.");
     }
@@ -149,9 +156,9 @@ bool CTrendProcessor::UnzipTrend(const std::string& strName)
         return FailUnzip("Zip file contents corrupted!");
     }
 
-    const SProcessResult extract = RunProcess(
-        m_strUnzipPath, {"-qq", "-o", ArgumentPath(strZip), "-d", ArgumentPath(m_strExtractFolder)},
-        UnzipOptions(m_nExtractTimeoutMs, m_nMaxUnzipOutput));
+    const SProcessResult extract =
+        RunProcess(m_strUnzipPath, {"-qq", "-o", strZipArg, "-d", strFolderArg},
+                   UnzipOptions(m_strTrendDir, m_nExtractTimeoutMs, m_nMaxUnzipOutput));
     if (!extract.bStarted || extract.bTimedOut || extract.bSignalled || extract.nExitStatus >= 2) {
         DiagPrintf("unzip exit %d: %s\n", extract.nExitStatus, extract.strOutput.c_str());
         return FailUnzip("Failed to unzip the trend file.");

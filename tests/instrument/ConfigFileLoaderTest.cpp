@@ -545,9 +545,17 @@ TEST(ConfigFileLoader, HugeRangeIsCut)
     SLoad load("Version 3\n" +
                Line("Adult=Adult1.prf", "L,TypeUINT32,ENUM,x,1,0-2000000000:1,INFOTYPE_A,C1,,1"));
     const CParamControl& control = *load.Type("Tavik", "Adult").m_pControls.at(0);
-    EXPECT_EQ(control.m_listChoices.size(),
-              static_cast<std::size_t>(CConfigFileLoader::kMaxRangeChoices));
+    EXPECT_EQ(control.m_listChoices.size(), CConfigFileLoader::kMaxChoices);
     EXPECT_EQ(diag.Lines().size(), 1u);
+
+    // The limit holds for the whole control, over many ranges and items.
+    std::string strItems = "3,0-99999:1,100000-199999:1,Off=0";
+    SLoad load2("Version 3\n" +
+                Line("Adult=Adult1.prf", "L,TypeUINT32,ENUM,x," + strItems + ",INFOTYPE_A,C1,,1"));
+    const CParamControl& control2 = *load2.Type("Tavik", "Adult").m_pControls.at(0);
+    EXPECT_EQ(control2.m_listChoices.size(), CConfigFileLoader::kMaxChoices);
+    EXPECT_EQ(control2.m_listChoices.back(), "99999");
+    EXPECT_EQ(control2.m_strInfoType, "INFOTYPE_A");
 }
 
 TEST(ConfigFileLoader, NibpItems)

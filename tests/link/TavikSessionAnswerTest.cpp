@@ -248,6 +248,28 @@ TEST(TavikSessionWait, NakRecordsTheCodeWithoutBoxOrStatus)
     EXPECT_TRUE(f.window.Boxes().empty());
 }
 
+TEST(TavikSessionWait, RefusalFlagSpeaksOfTheLastWaitOnly)
+{
+    SSessionFixture f;
+    f.connection.Queue(Frame({0x73, 0x0B, 0x04})); // the list ends
+    PlaceRequest(f.session, 0x73, 1);
+    EXPECT_EQ(f.session.WaitForResponse(), 0);
+    EXPECT_TRUE(f.session.m_bNak);
+    EXPECT_EQ(f.session.m_nNakCode, kNoMoreFiles);
+    // The next request times out: that is no "no further file".
+    PlaceRequest(f.session, 0x73, 1);
+    EXPECT_EQ(f.session.WaitForResponse(), 0);
+    EXPECT_FALSE(f.session.m_bNak);
+    EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT);
+    // Nor does a later answer that is not a refusal keep it.
+    f.connection.Queue({0xC3, 0x02, 0x02, 0x05, 0x07, 0xC6});
+    EXPECT_EQ(f.session.QueryProtocolRevision(), 0);
+    EXPECT_TRUE(f.session.m_bNak);
+    f.connection.Queue(Frame({0x48, 'U', 'T', 'C', 0}));
+    EXPECT_EQ(f.session.QueryTimeZone(), 1);
+    EXPECT_FALSE(f.session.m_bNak);
+}
+
 TEST(TavikSessionWait, UnrelatedAnswersEndOrdinaryWaitsButNotListWaits)
 {
     // A stream of ACKs, 10 ms apart, then the list answer after 6 s.

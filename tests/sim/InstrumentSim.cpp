@@ -81,12 +81,17 @@ bool CInstrumentSim::Start()
             m_vecFaults.push_back(SFaultState{fault, 0, 0});
         }
         m_config.vecFaults.clear();
-        m_vecProfiles = m_config.vecProfiles;
-        m_vecTrendArchives = m_config.vecTrendArchives;
-        m_nNextSession = m_config.nFirstSession;
+        // The stores start from the configuration once; a restart keeps what changed.
+        if (!m_bStarted) {
+            m_vecProfiles = m_config.vecProfiles;
+            m_vecTrendArchives = m_config.vecTrendArchives;
+            m_nNextSession = m_config.nFirstSession;
+            m_bStarted = true;
+        }
     }
-    m_nStartMs = 0;
-    m_nStartMs = NowMs();
+    if (m_nStartMs == 0) {
+        m_nStartMs = NowMs();
+    }
     m_bStop = false;
     m_thread = std::thread([this] { Run(); });
     return true;
@@ -131,7 +136,8 @@ void CInstrumentSim::Run()
 
 void CInstrumentSim::ServeClient()
 {
-    CSimFrameReader reader;
+    CSimFrameReader& reader = m_reader;
+    reader.Reset();
     unsigned char abBuffer[4096];
     CSimFrameReader::SPiece piece;
     while (!m_bStop) {
@@ -140,9 +146,17 @@ void CInstrumentSim::ServeClient()
             break;
         }
         if (n == 0) {
-            continue;
+            if (!reader.HasPartial() || NowMs() - reader.LastFeedMs() < m_config.nStallMs) {
+                continue;
+            }
+            // A stalled frame start: drop it as noise and look at what follows.
+            reader.SkipFirstByte(piece);
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            LogPiece(piece, false);
+        } else {
+            reader.Feed(abBuffer, static_cast<std::size_t>(n), NowMs());
         }
-        reader.Feed(abBuffer, static_cast<std::size_t>(n));
+        // Answers that wait (delay, split) keep reading into the reader meanwhile.
         while (reader.Next(piece)) {
             if (!HandlePiece(piece)) {
                 m_transport.CloseClient();
@@ -169,7 +183,7 @@ void CInstrumentSim::LogPiece(const CSimFrameReader::SPiece& piece, bool bKeepAl
             record.nSub = piece.vecPayload[1];
         }
     }
-    record.nTimeMs = NowMs();
+    record.nTimeMs = piece.nTimeMs;
     record.nClient = m_nClients;
     m_vecFrames.push_back(std::move(record));
 }
@@ -177,11 +191,13 @@ void CInstrumentSim::LogPiece(const CSimFrameReader::SPiece& piece, bool bKeepAl
 bool CInstrumentSim::HandlePiece(const CSimFrameReader::SPiece& piece)
 {
     SPlan plan;
+    std::size_t nRecord = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         bool bKeepAlive = piece.bFrame && piece.bChecksumOk && piece.vecPayload.size() == 1 &&
                           piece.vecPayload[0] == kKeepAliveCmd;
         LogPiece(piece, bKeepAlive);
+        nRecord = m_vecFrames.size() - 1;
         m_cvChanged.notify_all();
         // Noise, damaged frames, empty frames and the keep-alive get no answer.
         if (!piece.bFrame || !piece.bChecksumOk || piece.vecPayload.empty() || bKeepAlive) {
@@ -206,11 +222,17 @@ bool CInstrumentSim::HandlePiece(const CSimFrameReader::SPiece& piece)
     if (plan.bSilence) {
         return true;
     }
-    if (!WritePlan(plan)) {
+    std::vector<unsigned char> vecBytes = PlanBytes(plan);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_vecFrames[nRecord].vecAnswer = vecBytes;
+    }
+    // A write that fails (the peer went) is noticed by the next read.
+    if (!WriteAnswer(plan, vecBytes)) {
         return false;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!plan.vecAnswers.empty() || plan.bRaw) {
+    if (!vecBytes.empty()) {
         ++m_nAnswered;
     }
     return m_config.nDropAfterAnswers < 0 || m_nAnswered < m_config.nDropAfterAnswers;
@@ -290,7 +312,7 @@ void CInstrumentSim::Dispatch(const SSimRequest& request)
     it->second(request);
 }
 
-bool CInstrumentSim::WritePlan(const SPlan& plan)
+std::vector<unsigned char> CInstrumentSim::PlanBytes(const SPlan& plan)
 {
     std::vector<unsigned char> vecBytes;
     if (!plan.vecUnrelated.empty()) {
@@ -307,7 +329,12 @@ bool CInstrumentSim::WritePlan(const SPlan& plan)
         }
         vecBytes.insert(vecBytes.end(), vecFrame.begin(), vecFrame.end());
     }
-    if (plan.nDelayMs > 0 && !SleepUnlessStopped(plan.nDelayMs)) {
+    return vecBytes;
+}
+
+bool CInstrumentSim::WriteAnswer(const SPlan& plan, const std::vector<unsigned char>& vecBytes)
+{
+    if (plan.nDelayMs > 0 && !ListenWhileWaiting(plan.nDelayMs)) {
         return true;
     }
     std::size_t nLength = vecBytes.size();
@@ -317,29 +344,38 @@ bool CInstrumentSim::WritePlan(const SPlan& plan)
     if (plan.bSplit) {
         for (std::size_t i = 0; i < nLength; ++i) {
             if (!m_transport.Write(&vecBytes[i], 1)) {
-                return false;
+                return true;
             }
-            if (i + 1 < nLength && !SleepUnlessStopped(m_config.nSplitPauseMs)) {
+            if (i + 1 < nLength && !ListenWhileWaiting(m_config.nSplitPauseMs)) {
                 return true;
             }
         }
-    } else if (nLength > 0 && !m_transport.Write(vecBytes.data(), nLength)) {
-        return false;
+    } else if (nLength > 0) {
+        m_transport.Write(vecBytes.data(), nLength);
     }
     return !plan.bDropMid;
 }
 
-bool CInstrumentSim::SleepUnlessStopped(unsigned nMs)
+bool CInstrumentSim::ListenWhileWaiting(unsigned nMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nMs);
-    const Clock::duration slice = std::chrono::milliseconds(kSliceMs);
+    unsigned char abBuffer[4096];
     while (!m_bStop) {
-        Clock::time_point now = Clock::now();
-        if (now >= deadline) {
+        auto nLeft =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (nLeft <= 0) {
             return true;
         }
-        std::this_thread::sleep_for(deadline - now < slice ? deadline - now : slice);
+        int nWaitMs = static_cast<int>((nLeft + 999) / 1000);
+        int n =
+            m_transport.Read(abBuffer, sizeof(abBuffer), nWaitMs < kSliceMs ? nWaitMs : kSliceMs);
+        if (n < 0) {
+            return false;
+        }
+        if (n > 0) {
+            m_reader.Feed(abBuffer, static_cast<std::size_t>(n), NowMs());
+        }
     }
     return false;
 }

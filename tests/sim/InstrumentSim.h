@@ -43,7 +43,8 @@ public:
     // Configuration: change only before Start.
     SSimConfig& Config() { return m_config; }
 
-    // Starts the thread; false when it runs already.
+    // Starts the thread; false when it runs already. A second Start after Stop goes on with
+    // the stores and logs as they are.
     bool Start();
     // Stops and joins the thread (within about one read slice); safe when not running.
     void Stop();
@@ -119,9 +120,13 @@ private:
     void LogPiece(const CSimFrameReader::SPiece& piece, bool bKeepAlive);
     SPlan PlanFaults(const SSimRequest& request);
     void Dispatch(const SSimRequest& request);
-    // Writes the answers; false when the link is to be dropped.
-    bool WritePlan(const SPlan& plan);
-    bool SleepUnlessStopped(unsigned nMs);
+    // The bytes of the answers with the faults that change bytes applied.
+    static std::vector<unsigned char> PlanBytes(const SPlan& plan);
+    // Writes them with the faults of timing applied; false when the link is to be dropped.
+    bool WriteAnswer(const SPlan& plan, const std::vector<unsigned char>& vecBytes);
+    // Waits nMs while the input goes on being read (and timed) into m_reader; false when
+    // stopped or the link went.
+    bool ListenWhileWaiting(unsigned nMs);
     // Forgets the transfer state of the last client.
     void ResetLinkState();
     std::uint64_t NowMs() const;
@@ -183,8 +188,11 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
+    // The frame reader of the current client; the simulator's thread only.
+    CSimFrameReader m_reader;
     std::atomic<bool> m_bClientPresent{false};
     std::uint64_t m_nStartMs = 0;
+    bool m_bStarted = false;
 
     // Everything below is guarded by m_mutex.
     mutable std::recursive_mutex m_mutex;

@@ -155,6 +155,12 @@ TEST_P(SimFiles, RemovalTakesAProfileOutOfTheStore)
     ASSERT_EQ(vecLeft.size(), 1u);
     EXPECT_EQ(vecLeft[0].first, "Adult1.prf");
     EXPECT_EQ(link.Sim().RemovedProfiles(), std::vector<std::string>{"Custom2.prf"});
+    // A restart keeps the store as it is.
+    ASSERT_TRUE(link.Sim().Start());
+    ASSERT_TRUE(link.Connect());
+    EXPECT_EQ(Payload(link.peer.Ask(Join({0x70, 0x02}, Text("Custom2.prf")))),
+              (Bytes{0x02, kSimCodeNoSuchFile}));
+    EXPECT_EQ(Payload(link.peer.Ask(Join({0x70, 0x02}, Text("Adult1.prf")))), (Bytes{0x01, 0x70}));
 }
 
 TEST_P(SimFiles, NewUploadsAreReassembledFromTheirChunks)

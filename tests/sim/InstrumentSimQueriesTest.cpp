@@ -57,6 +57,7 @@ TEST_P(SimQueries, AnswersEveryQueryWithItsGoldenFrame)
     for (std::size_t i = 0; i < vecRequests.size(); ++i) {
         EXPECT_EQ(vecRequests[i].vecRaw, kCases[i].request) << kCases[i].name;
         EXPECT_EQ(vecRequests[i].nCmd, kCases[i].request[2]) << kCases[i].name;
+        EXPECT_EQ(vecRequests[i].vecAnswer, kCases[i].answer) << kCases[i].name;
     }
     EXPECT_EQ(vecRequests[1].nSub, 0x5D);
     EXPECT_EQ(vecRequests[0].nSub, -1);
@@ -123,6 +124,19 @@ TEST_P(SimQueries, LogsAndIgnoresFramesWithABadChecksum)
     EXPECT_TRUE(vecFrames[0].bFrame);
     EXPECT_FALSE(vecFrames[0].bChecksumOk);
     EXPECT_TRUE(link.Sim().Requests().empty());
+}
+
+TEST_P(SimQueries, AStalledFrameStartDoesNotSwallowTheNextRequest)
+{
+    SSimTestLink link(GetParam());
+    link.Config().nStallMs = 100;
+    ASSERT_TRUE(link.Start());
+    // 0xC3 0x40 announces 64 payload bytes that never come.
+    ASSERT_TRUE(link.peer.Write({0xC3, 0x40, 0x01}));
+    EXPECT_TRUE(link.peer.ReadBytes(1, 300).empty());
+    EXPECT_EQ(link.peer.Ask({0x10}), (Bytes{0xC3, 0x03, 0x10, 0x10, 0x35, 0x55, 0xC6}));
+    link.Sim().Stop();
+    EXPECT_EQ(link.Sim().UnframedBytes(), (Bytes{0xC3, 0x40, 0x01}));
 }
 
 TEST_P(SimQueries, ServesTheNextClientAfterTheFirstLeaves)

@@ -90,6 +90,10 @@ struct SSimConfig
     unsigned nSplitPauseMs = 1;
     // After this many answered requests the link is closed (-1: never).
     int nDropAfterAnswers = -1;
+    // A frame start that waits this long for the rest of its frame is taken as noise (as an
+    // instrument's inter-byte time-out would), so that a stray 0xC3 cannot swallow the
+    // requests behind it.
+    unsigned nStallMs = 1000;
 
     // Settings of one family's instrument: model byte and model text; revision unchanged.
     // "Tavik", "Norrim", "Morlan", "Quillet"; any other name gives model digit 3, which no family

@@ -16,6 +16,9 @@ struct SSimFrameRecord
     int nSub = -1;             // payload byte 1; -1 when absent
     std::uint64_t nTimeMs = 0; // since the simulator started
     int nClient = 0;           // which client session (1, 2, ...) sent it
+    // What the simulator wrote back (whole, also when a fault split or cut it); empty when
+    // nothing.
+    std::vector<unsigned char> vecAnswer;
 };
 
 // A request as the handlers see it.

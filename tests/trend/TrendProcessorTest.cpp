@@ -451,8 +451,8 @@ TEST_F(TrendProcessorTest, HowUnzipIsRun)
     ::unsetenv("FAKE_SLEEP");
     std::ifstream in(strLog);
     std::string strText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string strZip = Zip("Trend_1");
-    const std::string strFolder = m_temp / "Trend_1";
+    const std::string strZip = "./Trend_1.zip";
+    const std::string strFolder = "./Trend_1";
     EXPECT_EQ(strText, "args:-t " + strZip + "\nenv:unset:unset\nstdin:0\ntty:no\n" +
                            "args:-qq -o " + strZip + " -d " + strFolder +
                            "\nenv:unset:unset\nstdin:0\ntty:no\n");
@@ -498,6 +498,35 @@ TEST(TrendProcessor, UnzipOutputNamesAndFolders)
     EXPECT_FALSE(PathExists(temp / "tree"));
     EXPECT_TRUE(FileExists(outside / "keep/file.txt"));
     CTrendProcessor::DeleteFolder(temp / "missing"); // nothing to do, no harm
+}
+
+} // namespace
+
+namespace {
+
+TEST(TrendProcessorFolders, OutputFolderWithWildcardCharacters)
+{
+    CTempFolder temp;
+    const std::string strDir = temp / "Trends [ward *2?]";
+    ASSERT_TRUE(CreateFolder(strDir));
+    TrendInfo info;
+    info.wVersion = 4102;
+    CTrendZipBuilder().Header(info).WriteZip(JoinPath(strDir, "Trend_1.zip"));
+    CTrendProcessor proc;
+    proc.m_strTrendDir = strDir;
+    proc.m_vecTrendFile = {"Trend_1"};
+    int nExports = 0;
+    proc.m_exporters.fnExport4102 = [&](STrendExportContext&) { return ++nExports > 0; };
+    // In download mode the folder is the user's choice, and unzip never sees it as a pattern.
+    EXPECT_TRUE(proc.ProcessTrend(strDir));
+    EXPECT_EQ(nExports, 1);
+
+    // The same folder chosen in post-process mode is refused.
+    CTrendZipBuilder().Header(info).WriteZip(JoinPath(strDir, "Trend_2.zip"));
+    proc.m_bPostProcess = true;
+    EXPECT_FALSE(proc.ProcessTrend(JoinPath(strDir, "Trend_2.zip")));
+    EXPECT_EQ(g_nCommStatus, COMM_UNZIP_FAILED);
+    EXPECT_EQ(nExports, 1);
 }
 
 } // namespace

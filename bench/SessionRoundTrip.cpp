@@ -1,0 +1,167 @@
+// Request/answer round trips per second over a pseudo-terminal and over TCP:
+//   Session/...   the session's revision query (build, write, wait, parse, check) against the
+//                 simulated instrument;
+//   RawAsk/...    the same request written and its answer read by a bare peer, against the
+//                 same simulator: the cost of the link and the instrument alone;
+//   RawEcho/...   a bare peer and an echo of its bytes on the same transport: the link alone.
+// Session / RawAsk shows the session's own overhead as a ratio.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+#include "link/SerialConnection.h"
+#include "link/TavikSession.h"
+#include "link/TcpConnection.h"
+#include "platform/Signals.h"
+#include "sim/SimHarness.h"
+#include "sim/SimPtyTransport.h"
+#include "sim/SimTcpTransport.h"
+#include "sim/SimTestPeer.h"
+
+namespace {
+
+const std::vector<unsigned char> kRevisionRequest = {0xC3, 0x01, 0x10, 0x10, 0xC6};
+
+ESimLink LinkOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? ESimLink::Pty : ESimLink::Tcp;
+}
+
+void Session(benchmark::State& state)
+{
+    CSimHarness harness(LinkOf(state));
+    if (!harness.Start()) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    CSerialConnection serial;
+    serial.m_strDevice = harness.SlavePath();
+    serial.m_nSettleMs = 0;
+    serial.m_nBaudRate = 921600;
+    CTcpConnection tcp;
+    tcp.m_strAddress = "127.0.0.1";
+    tcp.m_nPort = harness.Port();
+    CConnection& connection =
+        LinkOf(state) == ESimLink::Pty ? static_cast<CConnection&>(serial) : tcp;
+    if (!connection.Connect()) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    CTavikSession session;
+    session.Attach(&connection, nullptr);
+    for (auto _ : state) {
+        if (session.QueryProtocolRevision() == 0) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    connection.Disconnect();
+    state.SetItemsProcessed(state.iterations());
+}
+
+bool OpenPeer(CSimTestPeer& peer, ESimLink eLink, const std::string& strSlave, int nPort)
+{
+    return eLink == ESimLink::Pty ? peer.OpenSerial(strSlave) : peer.ConnectTcp(nPort);
+}
+
+void RawAsk(benchmark::State& state)
+{
+    CSimHarness harness(LinkOf(state));
+    CSimTestPeer peer;
+    if (!harness.Start() || !OpenPeer(peer, LinkOf(state), harness.SlavePath(), harness.Port())) {
+        state.SkipWithError("no link");
+        return;
+    }
+    for (auto _ : state) {
+        if (peer.Ask({0x10}).empty()) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Sends back every byte it reads, on its own thread, until stopped.
+class CEcho
+{
+public:
+    explicit CEcho(CSimTransport& transport) : m_transport(transport)
+    {
+        m_thread = std::thread([this] {
+            unsigned char abBuffer[512];
+            bool bClient = false;
+            while (!m_bStop) {
+                if (!bClient) {
+                    bClient = m_transport.WaitForClient(20);
+                    continue;
+                }
+                const int n = m_transport.Read(abBuffer, sizeof(abBuffer), 20);
+                if (n > 0) {
+                    m_transport.Write(abBuffer, static_cast<std::size_t>(n));
+                } else if (n < 0) {
+                    bClient = false;
+                }
+            }
+        });
+    }
+    ~CEcho()
+    {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+private:
+    CSimTransport& m_transport;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+void RawEcho(benchmark::State& state)
+{
+    CSimPtyTransport pty;
+    CSimTcpTransport tcp;
+    const bool bPty = LinkOf(state) == ESimLink::Pty;
+    if (!(bPty ? pty.Open() : tcp.Open())) {
+        state.SkipWithError("transport did not open");
+        return;
+    }
+    CSimTransport& transport = bPty ? static_cast<CSimTransport&>(pty) : tcp;
+    {
+        CEcho echo(transport);
+        CSimTestPeer peer;
+        if (!OpenPeer(peer, LinkOf(state), pty.SlavePath(), tcp.Port())) {
+            state.SkipWithError("no link");
+            return;
+        }
+        for (auto _ : state) {
+            peer.Write(kRevisionRequest);
+            if (peer.ReadBytes(kRevisionRequest.size(), 2000).size() != kRevisionRequest.size()) {
+                state.SkipWithError("no echo");
+                break;
+            }
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    transport.Close();
+}
+
+void Links(benchmark::internal::Benchmark* pBench)
+{
+    pBench->ArgName("tcp")->Arg(0)->Arg(1)->UseRealTime();
+}
+
+} // namespace
+
+BENCHMARK(Session)->Apply(Links);
+BENCHMARK(RawAsk)->Apply(Links);
+BENCHMARK(RawEcho)->Apply(Links);
+
+int main(int argc, char** argv)
+{
+    IgnoreSigpipe();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The transfer sessions of the new command generation: opened for profile or trend reads,
+// closed after them (and after uploads).
+#include "link/TavikSession.h"
+
+int CTavikSession::OpenTrendTransfer()
+{
+    m_nCmdIndex = kRowFileRead;
+    m_nReqIndex = kRowSub3;
+    m_abFrame[4] = 0x05;
+    m_abFrame[5] = 0x02;
+    m_nDataLen = 2;
+    BuildRequest();
+    return SendRequest();
+}
+
+int CTavikSession::CloseTransfer()
+{
+    m_nReqIndex = kRowSub9;
+    m_nDataLen = 0;
+    BuildRequest();
+    SendRequestNoWait();
+    return 0;
+}

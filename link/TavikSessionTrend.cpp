@@ -1,0 +1,338 @@
+// The trend archive download of both command generations, and the hand-over of the archives
+// to the trend processing.
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "link/TavikSession.h"
+#include "platform/Clock.h"
+#include "platform/CommStatus.h"
+#include "platform/Diag.h"
+#include "platform/Files.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+std::string TimeText()
+{
+    return FormatLocalDateTime(std::time(nullptr));
+}
+
+// The download suffix: the local date and time, none of the numbers zero-padded.
+std::string DownloadSuffix()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tmLocal{};
+    localtime_r(&t, &tmLocal);
+    return Format("_%d-%d-%d_%d-%d-%d", tmLocal.tm_mon + 1, tmLocal.tm_mday, tmLocal.tm_year + 1900,
+                  tmLocal.tm_hour, tmLocal.tm_min, tmLocal.tm_sec);
+}
+
+// One archive being written: created new (never over an existing file), every write checked.
+class CArchiveFile
+{
+public:
+    explicit CArchiveFile(std::string strPath) : m_strPath(std::move(strPath)) {}
+    ~CArchiveFile()
+    {
+        if (m_pFile != nullptr) {
+            std::fclose(m_pFile);
+        }
+    }
+    CArchiveFile(const CArchiveFile&) = delete;
+    CArchiveFile& operator=(const CArchiveFile&) = delete;
+
+    bool Append(const std::string& strData)
+    {
+        if (m_pFile == nullptr) {
+            m_pFile = std::fopen(m_strPath.c_str(), "wbx");
+            if (m_pFile == nullptr) {
+                DiagPrintf("Cannot create %s (errno %d)\n", m_strPath.c_str(), errno);
+                return false;
+            }
+        }
+        return strData.empty() ||
+               std::fwrite(strData.data(), 1, strData.size(), m_pFile) == strData.size();
+    }
+
+    bool Close()
+    {
+        if (m_pFile == nullptr) {
+            return Append(std::string()) && Close(); // an empty archive is still a file
+        }
+        const bool bOk = std::fflush(m_pFile) == 0 && std::ferror(m_pFile) == 0;
+        const bool bClosed = std::fclose(m_pFile) == 0;
+        m_pFile = nullptr;
+        return bOk && bClosed;
+    }
+
+private:
+    std::string m_strPath;
+    std::FILE* m_pFile = nullptr;
+};
+
+} // namespace
+
+int CTavikSession::StartTrendListOld(unsigned char nData)
+{
+    m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
+    m_nReqIndex = kOldFileRead;
+    m_abFrame[3] = 0x03;
+    m_abFrame[4] = nData;
+    m_nDataLen = 2;
+    BuildRequestOld();
+    return SendRequest();
+}
+
+namespace {
+
+// Reads one archive chunk by chunk into the output folder. New generation: 73 05 session
+// offset, answers SUB 6 (128 bytes, more follows) or 8 (the last), data from byte 6; old
+// generation: 71 01 slot offset, answers SUB 1 or 2, data from byte 5, the offset advancing by
+// the chunk's length. 1 when the whole file arrived and was written.
+int DownloadChunks(CTavikSession& session, const std::string& strFileName, bool bOld)
+{
+    if (session.m_pWnd != nullptr) {
+        session.m_pWnd->SendStatus(
+            Format("%s Downloading %s.", TimeText().c_str(), strFileName.c_str()));
+    }
+    CArchiveFile file(JoinPath(session.m_strTrendDir, strFileName));
+    const unsigned char nMore = bOld ? 1 : 6;
+    const unsigned char nLast = bOld ? 2 : 8;
+    const std::size_t nDataStart = bOld ? 5 : 6;
+    std::uint32_t nOffset = 0;
+    for (;;) {
+        unsigned char* pFrame = session.m_abFrame;
+        session.m_nReadTimeout = static_cast<int>(session.m_nAnswerLimitMs);
+        if (bOld) {
+            session.m_nReqIndex = kOldFileRead;
+            pFrame[3] = 0x01;
+            pFrame[4] = session.m_nSlot;
+            session.m_nDataLen = 6;
+        } else {
+            session.m_nCmdIndex = kRowFileRead;
+            session.m_nReqIndex = kRowSub5;
+            session.m_nDataLen = 4;
+        }
+        pFrame[5] = static_cast<unsigned char>(nOffset >> 24);
+        pFrame[6] = static_cast<unsigned char>(nOffset >> 16);
+        pFrame[7] = static_cast<unsigned char>(nOffset >> 8);
+        pFrame[8] = static_cast<unsigned char>(nOffset);
+        if (bOld) {
+            session.BuildRequestOld();
+        } else {
+            session.BuildRequest();
+        }
+        if (session.SendRequest() == 0) {
+            return 0;
+        }
+        session.m_progressSweep.SetOwnerWindow(session.m_pWnd);
+        session.m_progressSweep.Start();
+        const unsigned char nSub = session.AnswerByte(3);
+        if (nSub != nMore && nSub != nLast) {
+            DiagPrintf("Trend chunk refused: code %u\n", session.AnswerByte(4));
+            return 0;
+        }
+        const long nData = static_cast<long>(pFrame[1]) - static_cast<long>(nDataStart - 2);
+        // Every new-generation chunk but the last carries 128 bytes; an old chunk without data
+        // would ask for the same offset for ever.
+        if (nData < 0 || (!bOld && nSub == nMore && nData != 128) ||
+            (bOld && nSub == nMore && nData == 0)) {
+            DiagWrite("Bad IAP Message: trend chunk of the wrong size\n");
+            g_nCommStatus = COMM_CHECKSUM_ERROR;
+            return 0;
+        }
+        if (!file.Append(session.AnswerBytes(nDataStart, nData))) {
+            return 0;
+        }
+        if (nSub == nLast) {
+            return file.Close() ? 1 : 0;
+        }
+        nOffset += static_cast<std::uint32_t>(nData);
+    }
+}
+
+} // namespace
+
+int CTavikSession::DownloadFile(const std::string& strFileName)
+{
+    return DownloadChunks(*this, strFileName, false);
+}
+
+int CTavikSession::DownloadFileOld(const std::string& strFileName)
+{
+    return DownloadChunks(*this, strFileName, true);
+}
+
+int CTavikSession::DownloadTrend()
+{
+    const std::string strSuffix = DownloadSuffix();
+    if (m_pWnd != nullptr) {
+        m_pWnd->SendStatus(Format("%s Preparing to download trend files to:", TimeText().c_str()));
+        m_pWnd->SendStatus(Format("     %s....Please wait.", m_strTrendDir.c_str()));
+    }
+    if (!VerifyConnection()) {
+        return 0;
+    }
+    if (QueryTimeZone() == 0) {
+        m_strTimeZone = m_strDefaultTimeZone;
+    }
+
+    // The file name of a listed archive: its name up to the first '.', made safe, with the
+    // suffix; "_2", "_3" ... when this run or an earlier one already has that name.
+    auto fnBaseName = [&](const std::string& strListed) {
+        const std::string strStem =
+            CTrendProcessor::SafeFileName(strListed.substr(0, strListed.find('.'))) + strSuffix;
+        std::string strBase = strStem;
+        for (int n = 2;; ++n) {
+            bool bUsed = PathExists(JoinPath(m_strTrendDir, strBase + ".zip")) ||
+                         PathExists(JoinPath(m_strTrendDir, strBase));
+            for (const std::string& strEarlier : m_astrTrendFile) {
+                bUsed = bUsed || strEarlier == strBase;
+            }
+            if (!bUsed) {
+                return strBase;
+            }
+            strBase = strStem + "_" + std::to_string(n);
+        }
+    };
+    // A failed download: its partial file goes, the run fails.
+    auto fnFailed = [&](const std::string& strBase) {
+        if (m_pWnd != nullptr) {
+            m_pWnd->SendStatus(Format("Failed downloading %s.zip.", strBase.c_str()));
+        }
+        m_progressSweep.ClearBusy();
+        DeleteFileAt(JoinPath(m_strTrendDir, strBase + ".zip"));
+        if (g_nCommStatus == COMM_TIMEOUT) {
+            ShowTimeoutError();
+        }
+    };
+
+    int nResult = 0;
+    if (m_wProtocolRev >= kRevNewCommands) {
+        if (OpenTrendTransfer() == 0) {
+            CloseTransfer();
+        } else {
+            for (std::size_t nFiles = 0;; ++nFiles) {
+                m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
+                m_nCmdIndex = kRowFileRead;
+                m_nReqIndex = kRowSub1;
+                m_nDataLen = 0;
+                BuildRequest();
+                // The end of the list (also by a time-out) ends the download normally.
+                if (nFiles >= m_nMaxTrendFiles || SendRequest() == 0) {
+                    CloseTransfer();
+                    break;
+                }
+                const std::string strListed = m_strListedFile;
+                const std::string strBase = fnBaseName(strListed);
+                m_astrTrendFile.push_back(strBase);
+                if (DownloadFile(strBase + ".zip") == 0) {
+                    fnFailed(strBase);
+                    m_astrTrendFile.pop_back();
+                    CloseTransfer();
+                    SetCurrentFolder(m_szWorkDir);
+                    return 0;
+                }
+                if (m_pWnd != nullptr) {
+                    m_pWnd->SendStatus(Format("%s %s file download finished!", TimeText().c_str(),
+                                              strListed.c_str()));
+                }
+                nResult = 1;
+            }
+        }
+    } else if (m_wProtocolRev >= kRevTrendDownload) {
+        if (StartTrendListOld(0) != 0) {
+            for (std::size_t nFiles = 0; nFiles < m_nMaxTrendFiles; ++nFiles) {
+                m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
+                m_nReqIndex = kOldFileRead;
+                m_abFrame[3] = 0x02;
+                m_nDataLen = 1;
+                BuildRequestOld();
+                m_bNak = false;
+                if (SendRequest() == 0) {
+                    if (m_bNak) {
+                        DiagWrite("No More Trend Files\n");
+                        break;
+                    }
+                    if (g_nCommStatus == COMM_TIMEOUT) {
+                        ShowTimeoutError();
+                        SetCurrentFolder(m_szWorkDir);
+                        return 0;
+                    }
+                    // A damaged list answer loses an archive's name: the download fails.
+                    nResult = 0;
+                    break;
+                }
+                const std::string strListed = AnswerBytes(5, static_cast<long>(m_abFrame[1]) - 7);
+                const std::string strBase = fnBaseName(strListed);
+                m_astrTrendFile.push_back(strBase);
+                if (DownloadFileOld(strBase + ".zip") == 0) {
+                    fnFailed(strBase);
+                    m_astrTrendFile.pop_back();
+                    SetCurrentFolder(m_szWorkDir);
+                    return 0;
+                }
+                if (m_pWnd != nullptr) {
+                    m_pWnd->SendStatus(Format("%s %s.zip file download finished!",
+                                              TimeText().c_str(), strBase.c_str()));
+                }
+                nResult = 1;
+            }
+        }
+    } else if (m_wProtocolRev == 0) {
+        if (m_pWnd != nullptr) {
+            m_pWnd->SendStatus("Could not get IAP version");
+        }
+    } else if (m_pWnd != nullptr) {
+        m_pWnd->MessageBox(Format("ZOKT does not support downloading trend with IAP V%X.",
+                                  static_cast<unsigned>(m_wProtocolRev)),
+                           "", MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
+    }
+    SetCurrentFolder(m_szWorkDir);
+    return nResult;
+}
+
+bool CTavikSession::ProcessTrend(const std::string& strPath)
+{
+    CTrendProcessor& proc = m_trendProcessor;
+    proc.m_pWnd = m_pWnd;
+    m_progressSweep.SetOwnerWindow(m_pWnd);
+    proc.m_pProgress = &m_progressSweep;
+    proc.m_fnShowTimeoutError = [this] { ShowTimeoutError(); };
+    proc.m_bPostProcess = m_bPostProcess;
+    proc.m_strTrendDir = m_strTrendDir;
+    proc.m_vecTrendFile = m_astrTrendFile;
+    proc.m_strTimeZone = m_strTimeZone;
+    proc.m_strModel = m_strModel;
+    proc.m_szSerial = m_szSerial;
+    proc.m_bSerialKnown = m_bSerialKnown;
+    const bool bResult = proc.ProcessTrend(strPath);
+    m_strTrendDir = proc.m_strTrendDir;
+    m_strTimeZone = proc.m_strTimeZone;
+    m_szSerial = proc.m_szSerial;
+    m_bSerialKnown = proc.m_bSerialKnown;
+    if (m_bPostProcess) {
+        m_astrTrendFile.clear();
+        m_progressSweep.Stop();
+    }
+    return bResult;
+}
+
+bool CTavikSession::CollectTrend(const std::string& strFolder)
+{
+    m_strTrendDir = strFolder;
+    m_astrTrendFile.clear();
+    bool bResult = DownloadTrend() != 0;
+    if (m_bProcessTrend && bResult) {
+        bResult = ProcessTrend(m_strTrendDir);
+    }
+    if (m_pWnd != nullptr) {
+        m_pWnd->SendStatus(
+            Format(bResult ? "%s Trend collection successful!" : "%s Trend collection failed!",
+                   TimeText().c_str()));
+    }
+    m_astrTrendFile.clear();
+    m_progressSweep.Stop();
+    return bResult;
+}
