@@ -284,6 +284,11 @@ void CWorkspaceType::MergeInto(CProfileType& type) const
         }
     }
 
+    // The window's remembered selection must name a profile that still exists.
+    if (type.m_nCurProfile < 0 || type.m_nCurProfile >= type.m_nProfiles) {
+        type.m_nCurProfile = 0;
+    }
+
     type.m_astrUnrecognized.clear();
     type.m_astrIdMismatch.clear();
     type.m_astrDefaulted.clear();

@@ -415,6 +415,23 @@ TEST(ConfigFileLoader, RulingsOnOddLines)
         EXPECT_TRUE(control.m_strKey.empty());
     }
     {
+        // A line of several thousand characters is one line, not pieces of 511.
+        std::string strLine = "Tavik,Adult=Adult1.prf,PO,Long,TypeUINT16,ENUM,v0,400";
+        for (int i = 0; i < 400; ++i) {
+            strLine += ",v" + std::to_string(i) + "=" + std::to_string(i);
+        }
+        strLine += ",INFOTYPE_LONG,C0100999,,10106000\n";
+        ASSERT_GT(strLine.size(), 3000u);
+        SLoad load("Version 3\n" + strLine + strLine);
+        const CProfileType& type = load.Type("Tavik", "Adult");
+        ASSERT_EQ(type.m_nControls, 2);
+        EXPECT_EQ(type.m_pControls[1]->m_listChoices.size(), 400u);
+        EXPECT_EQ(type.m_pControls[1]->m_listChoices.back(), "v399");
+        EXPECT_EQ(type.m_pControls[1]->m_strInfoType, "INFOTYPE_LONG");
+        EXPECT_EQ(type.m_pControls[1]->m_strKey, "10106000");
+        EXPECT_TRUE(load.wnd.Boxes().empty());
+    }
+    {
         // The eleventh type's lines are ignored; the first ten are whole.
         std::string strText = "Version 3\n";
         for (int i = 1; i <= 11; ++i) {

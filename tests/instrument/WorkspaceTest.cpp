@@ -122,8 +122,12 @@ struct SWorkspaceModel
 TEST(Workspace, GoldenFileLoadsIntoTheConfiguredModel)
 {
     SWorkspaceModel m;
+    m.Type(0).m_nCurProfile = 3;
+    m.Type(1).m_nCurProfile = 1;
     ASSERT_TRUE(m.Load(ReadHexFile("workspace-golden.wks.hex")));
     EXPECT_TRUE(m.instrument.m_bWorkspaceLoaded);
+    EXPECT_EQ(m.Type(0).m_nCurProfile, 0);
+    EXPECT_EQ(m.Type(1).m_nCurProfile, 1);
     EXPECT_EQ(m.instrument.m_nWorkspaceFormat, 9);
     EXPECT_EQ(m.instrument.m_strFamily, "Tavik");
     EXPECT_EQ(m.instrument.m_nProfileTypes, 2);
@@ -186,6 +190,15 @@ TEST(Workspace, SaveThenLoadGivesTheSameBytes)
     SWorkspaceModel again;
     ASSERT_TRUE(again.Load(vecFirst));
     EXPECT_TRUE(again.window.StatusLines().empty());
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(again.Type(t).m_nProfiles, m.Type(t).m_nProfiles);
+        for (int p = 0; p < m.Type(t).m_nProfiles; ++p) {
+            EXPECT_EQ(again.Profile(t, p).m_aValues, m.Profile(t, p).m_aValues);
+            EXPECT_EQ(again.Profile(t, p).m_aKeys, m.Profile(t, p).m_aKeys);
+            EXPECT_EQ(again.Profile(t, p).m_aSysValues, m.Profile(t, p).m_aSysValues);
+            EXPECT_EQ(again.Profile(t, p).m_aSysKeys, m.Profile(t, p).m_aSysKeys);
+        }
+    }
     EXPECT_EQ(again.Save(), vecFirst);
 
     // The saved form: head, then per profile every configured control in list order.

@@ -136,17 +136,17 @@ void CInstrumentSim::Run()
 
 void CInstrumentSim::ServeClient()
 {
-    CSimFrameReader reader;
+    CSimFrameReader& reader = m_reader;
+    reader.Reset();
     unsigned char abBuffer[4096];
     CSimFrameReader::SPiece piece;
-    std::uint64_t nLastInputMs = NowMs();
     while (!m_bStop) {
         int n = m_transport.Read(abBuffer, sizeof(abBuffer), kSliceMs);
         if (n < 0) {
             break;
         }
         if (n == 0) {
-            if (!reader.HasPartial() || NowMs() - nLastInputMs < m_config.nStallMs) {
+            if (!reader.HasPartial() || NowMs() - reader.LastFeedMs() < m_config.nStallMs) {
                 continue;
             }
             // A stalled frame start: drop it as noise and look at what follows.
@@ -154,9 +154,9 @@ void CInstrumentSim::ServeClient()
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
             LogPiece(piece, false);
         } else {
-            reader.Feed(abBuffer, static_cast<std::size_t>(n));
-            nLastInputMs = NowMs();
+            reader.Feed(abBuffer, static_cast<std::size_t>(n), NowMs());
         }
+        // Answers that wait (delay, split) keep reading into the reader meanwhile.
         while (reader.Next(piece)) {
             if (!HandlePiece(piece)) {
                 m_transport.CloseClient();
@@ -183,7 +183,7 @@ void CInstrumentSim::LogPiece(const CSimFrameReader::SPiece& piece, bool bKeepAl
             record.nSub = piece.vecPayload[1];
         }
     }
-    record.nTimeMs = NowMs();
+    record.nTimeMs = piece.nTimeMs;
     record.nClient = m_nClients;
     m_vecFrames.push_back(std::move(record));
 }
@@ -334,7 +334,7 @@ std::vector<unsigned char> CInstrumentSim::PlanBytes(const SPlan& plan)
 
 bool CInstrumentSim::WriteAnswer(const SPlan& plan, const std::vector<unsigned char>& vecBytes)
 {
-    if (plan.nDelayMs > 0 && !SleepUnlessStopped(plan.nDelayMs)) {
+    if (plan.nDelayMs > 0 && !ListenWhileWaiting(plan.nDelayMs)) {
         return true;
     }
     std::size_t nLength = vecBytes.size();
@@ -346,7 +346,7 @@ bool CInstrumentSim::WriteAnswer(const SPlan& plan, const std::vector<unsigned c
             if (!m_transport.Write(&vecBytes[i], 1)) {
                 return true;
             }
-            if (i + 1 < nLength && !SleepUnlessStopped(m_config.nSplitPauseMs)) {
+            if (i + 1 < nLength && !ListenWhileWaiting(m_config.nSplitPauseMs)) {
                 return true;
             }
         }
@@ -356,17 +356,26 @@ bool CInstrumentSim::WriteAnswer(const SPlan& plan, const std::vector<unsigned c
     return !plan.bDropMid;
 }
 
-bool CInstrumentSim::SleepUnlessStopped(unsigned nMs)
+bool CInstrumentSim::ListenWhileWaiting(unsigned nMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nMs);
-    const Clock::duration slice = std::chrono::milliseconds(kSliceMs);
+    unsigned char abBuffer[4096];
     while (!m_bStop) {
-        Clock::time_point now = Clock::now();
-        if (now >= deadline) {
+        auto nLeft =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (nLeft <= 0) {
             return true;
         }
-        std::this_thread::sleep_for(deadline - now < slice ? deadline - now : slice);
+        int nWaitMs = static_cast<int>((nLeft + 999) / 1000);
+        int n =
+            m_transport.Read(abBuffer, sizeof(abBuffer), nWaitMs < kSliceMs ? nWaitMs : kSliceMs);
+        if (n < 0) {
+            return false;
+        }
+        if (n > 0) {
+            m_reader.Feed(abBuffer, static_cast<std::size_t>(n), NowMs());
+        }
     }
     return false;
 }

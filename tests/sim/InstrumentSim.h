@@ -124,7 +124,9 @@ private:
     static std::vector<unsigned char> PlanBytes(const SPlan& plan);
     // Writes them with the faults of timing applied; false when the link is to be dropped.
     bool WriteAnswer(const SPlan& plan, const std::vector<unsigned char>& vecBytes);
-    bool SleepUnlessStopped(unsigned nMs);
+    // Waits nMs while the input goes on being read (and timed) into m_reader; false when
+    // stopped or the link went.
+    bool ListenWhileWaiting(unsigned nMs);
     // Forgets the transfer state of the last client.
     void ResetLinkState();
     std::uint64_t NowMs() const;
@@ -186,6 +188,8 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
+    // The frame reader of the current client; the simulator's thread only.
+    CSimFrameReader m_reader;
     std::atomic<bool> m_bClientPresent{false};
     std::uint64_t m_nStartMs = 0;
     bool m_bStarted = false;

@@ -135,6 +135,26 @@ TEST_P(SimFaults, DelayHoldsTheAnswerBack)
     EXPECT_GE(MsSince(start), 290);
 }
 
+TEST_P(SimFaults, InputDuringADelayIsLoggedWhenItArrives)
+{
+    SSimTestLink link(GetParam());
+    SSimFault delay = Fault(ESimFault::Delay);
+    delay.nDelayMs = 500;
+    link.Config().vecFaults.push_back(delay);
+    ASSERT_TRUE(link.Start());
+    ASSERT_TRUE(link.peer.Write(kRevisionRequest));
+    EXPECT_TRUE(link.peer.ReadBytes(1, 200).empty());
+    ASSERT_TRUE(link.peer.Write({0xC3, 0x01, 0x11, 0x11, 0xC6}));
+    EXPECT_EQ(link.peer.ReadFrame(2000), kRevisionAnswer);
+    link.Sim().Stop();
+    std::vector<SSimFrameRecord> vecFrames = link.Sim().Frames();
+    ASSERT_EQ(vecFrames.size(), 2u);
+    EXPECT_TRUE(vecFrames[1].bKeepAlive);
+    std::uint64_t nGap = vecFrames[1].nTimeMs - vecFrames[0].nTimeMs;
+    EXPECT_GE(nGap, 190u);
+    EXPECT_LT(nGap, 450u);
+}
+
 TEST_P(SimFaults, DropClosesTheLinkWithoutAnswering)
 {
     SSimTestLink link(GetParam());

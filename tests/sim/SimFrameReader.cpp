@@ -32,9 +32,19 @@ long FrameLengthAt(const std::vector<unsigned char>& vec, std::size_t i, std::si
 
 } // namespace
 
-void CSimFrameReader::Feed(const unsigned char* pBytes, std::size_t nLength)
+void CSimFrameReader::Feed(const unsigned char* pBytes, std::size_t nLength, std::uint64_t nTimeMs)
 {
     m_vecBuffer.insert(m_vecBuffer.end(), pBytes, pBytes + nLength);
+    m_vecTimes.insert(m_vecTimes.end(), nLength, nTimeMs);
+    m_nLastFeedMs = nTimeMs;
+}
+
+void CSimFrameReader::Take(std::size_t nCount, SPiece& piece)
+{
+    piece.vecBytes.assign(m_vecBuffer.begin(), m_vecBuffer.begin() + static_cast<long>(nCount));
+    piece.nTimeMs = nCount > 0 ? m_vecTimes[nCount - 1] : 0;
+    m_vecBuffer.erase(m_vecBuffer.begin(), m_vecBuffer.begin() + static_cast<long>(nCount));
+    m_vecTimes.erase(m_vecTimes.begin(), m_vecTimes.begin() + static_cast<long>(nCount));
 }
 
 bool CSimFrameReader::Next(SPiece& piece)
@@ -61,7 +71,6 @@ bool CSimFrameReader::Next(SPiece& piece)
         piece = SPiece();
         piece.bFrame = true;
         piece.bLongForm = nHeader == 4;
-        piece.vecBytes.assign(m_vecBuffer.begin(), m_vecBuffer.begin() + nTotal);
         piece.vecPayload.assign(m_vecBuffer.begin() + static_cast<long>(nHeader),
                                 m_vecBuffer.begin() + static_cast<long>(nHeader + nPayload));
         unsigned nSum = 0;
@@ -69,7 +78,7 @@ bool CSimFrameReader::Next(SPiece& piece)
             nSum += b;
         }
         piece.bChecksumOk = (nSum & 0xFF) == m_vecBuffer[nHeader + nPayload];
-        m_vecBuffer.erase(m_vecBuffer.begin(), m_vecBuffer.begin() + nTotal);
+        Take(static_cast<std::size_t>(nTotal), piece);
         return true;
     }
     if (i == 0) {
@@ -77,8 +86,7 @@ bool CSimFrameReader::Next(SPiece& piece)
     }
     // Bytes 0 .. i-1 cannot begin a frame.
     piece = SPiece();
-    piece.vecBytes.assign(m_vecBuffer.begin(), m_vecBuffer.begin() + static_cast<long>(i));
-    m_vecBuffer.erase(m_vecBuffer.begin(), m_vecBuffer.begin() + static_cast<long>(i));
+    Take(i, piece);
     return true;
 }
 
@@ -88,8 +96,7 @@ bool CSimFrameReader::SkipFirstByte(SPiece& piece)
         return false;
     }
     piece = SPiece();
-    piece.vecBytes.push_back(m_vecBuffer.front());
-    m_vecBuffer.erase(m_vecBuffer.begin());
+    Take(1, piece);
     return true;
 }
 
@@ -99,7 +106,7 @@ bool CSimFrameReader::TakeRest(SPiece& piece)
         return false;
     }
     piece = SPiece();
-    piece.vecBytes.swap(m_vecBuffer);
+    Take(m_vecBuffer.size(), piece);
     return true;
 }
 

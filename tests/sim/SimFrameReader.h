@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The instrument's own frame reader: collects the bytes of a link and cuts them into IAP
@@ -19,10 +20,14 @@ public:
         bool bLongForm = false;   // frames only
         // The payload (frames only).
         std::vector<unsigned char> vecPayload;
+        // When the piece's last byte arrived (the time given to Feed).
+        std::uint64_t nTimeMs = 0;
     };
 
-    // Adds received bytes.
-    void Feed(const unsigned char* pBytes, std::size_t nLength);
+    // Adds bytes received at nTimeMs.
+    void Feed(const unsigned char* pBytes, std::size_t nLength, std::uint64_t nTimeMs);
+    // When bytes were fed last.
+    std::uint64_t LastFeedMs() const { return m_nLastFeedMs; }
     // The next whole piece, if any: false when what is left may still grow into a frame.
     bool Next(SPiece& piece);
     // Whether bytes are held that do not yet form a piece.
@@ -32,10 +37,19 @@ public:
     bool SkipFirstByte(SPiece& piece);
     // The bytes still held; at the end of a session they are given out as noise.
     bool TakeRest(SPiece& piece);
-    void Reset() { m_vecBuffer.clear(); }
+    void Reset()
+    {
+        m_vecBuffer.clear();
+        m_vecTimes.clear();
+    }
 
 private:
+    // Hands out the first nCount bytes as a piece (bytes and time).
+    void Take(std::size_t nCount, SPiece& piece);
+
     std::vector<unsigned char> m_vecBuffer;
+    std::vector<std::uint64_t> m_vecTimes; // arrival time of each byte in m_vecBuffer
+    std::uint64_t m_nLastFeedMs = 0;
 };
 
 // A frame around the payload as the instrument sends it: short form up to 254 bytes, long

@@ -119,7 +119,7 @@ std::vector<unsigned char> CSimTestPeer::ReadFrame(int nTimeoutMs)
     m_nReads = 0;
     do {
         CSimFrameReader reader;
-        reader.Feed(m_vecPending.data(), m_vecPending.size());
+        reader.Feed(m_vecPending.data(), m_vecPending.size(), 0);
         CSimFrameReader::SPiece piece;
         std::size_t nUsed = 0;
         while (reader.Next(piece)) {

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
+#include "support/TrendArchiveBuilder.h"
 #include "support/TrendZipBuilder.h"
 #include "trend/TrendProcessor.h"
 
@@ -213,14 +214,19 @@ TEST_F(TrendProcessorTest, HostileEntries)
     CZipWriter dots = Archive(4102).Zip();
     dots.AddFile("../escaped.txt", "x");
     dots.AddFile("0000abcd/../../escaped2.txt", "x");
+    const std::string strAbsolute = "/tmp/zokt-absolute-" + std::to_string(::getpid()) + ".txt";
+    dots.AddFile(strAbsolute, "x");
     dots.Write(Zip("dots"));
     m_proc.m_vecTrendFile = {"dots"};
     m_proc.ProcessTrend(m_temp.Path());
     EXPECT_FALSE(PathExists(JoinPath(m_temp.Path(), "../escaped.txt")));
     EXPECT_FALSE(PathExists(m_temp / "escaped.txt"));
     EXPECT_FALSE(PathExists(m_temp / "escaped2.txt"));
+    EXPECT_FALSE(PathExists(strAbsolute));
     EXPECT_FALSE(PathExists(m_temp / "dots")); // cleaned up whatever the outcome
-    EXPECT_TRUE(m_vecContexts.empty() || m_vecContexts.back().strArchiveName == "dots");
+    // unzip drops the "../" and the leading '/', so the archive is read from its own folder.
+    ASSERT_EQ(m_vecContexts.size(), 1u);
+    EXPECT_EQ(m_vecContexts.back().strArchiveName, "dots");
 }
 
 TEST_F(TrendProcessorTest, ExistingExtractionFolderIsNeitherUsedNorDeleted)
@@ -527,6 +533,51 @@ TEST(TrendProcessorFolders, OutputFolderWithWildcardCharacters)
     EXPECT_FALSE(proc.ProcessTrend(JoinPath(strDir, "Trend_2.zip")));
     EXPECT_EQ(g_nCommStatus, COMM_UNZIP_FAILED);
     EXPECT_EQ(nExports, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The whole road of one archive: zip, unzip, header and maps, the real exporter, clean-up.
+TEST(TrendProcessorEndToEnd, RealExporterOfVersion4103)
+{
+    CTestTrendArchive archive;
+    archive.wVersion = 4103;
+    archive.dwSampleCounter = 1003;
+    archive.dwFirstTime = 1700000000; // 2023-11-14 22:13:20 UTC
+    archive.strMap = "1000 SKARN_X_MOD\n81000100 X_HR\n";
+    STestTrendChannel channel;
+    channel.dwChannelId = 0x1000;
+    channel.vecParams.push_back({0x81000100, 0xFFFFFFFF, 2, {60, 61, 62}});
+    archive.vecChannels = {channel};
+    archive.vecSessions = {{3, 0}};
+    CZipWriter zip;
+    for (const auto& file : archive.Files()) {
+        zip.AddFile(file.first, std::string(file.second.begin(), file.second.end()));
+    }
+    CTempFolder temp;
+    const std::string strName = "Trend_11-14-2023_22-13-20";
+    zip.Write(temp / (strName + ".zip"));
+
+    g_nCommStatus = COMM_SUCCESS;
+    CRecordingOwnerWindow wnd;
+    CTrendProcessor proc;
+    proc.m_pWnd = &wnd;
+    proc.m_strTrendDir = temp.Path();
+    proc.m_vecTrendFile = {strName};
+    proc.m_strTimeZone = "America/Chicago";
+    proc.m_strModel = "Tavik";
+    ASSERT_TRUE(proc.ProcessTrend(temp.Path()));
+    EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
+    std::vector<unsigned char> vecCsv;
+    ASSERT_TRUE(ReadFileBytes(temp / (strName + ".csv"), vecCsv));
+    EXPECT_EQ(std::string(vecCsv.begin(), vecCsv.end()), "Date,Time (America/Chicago),HR,Events\n"
+                                                         "11/14/2023,16:13:20,60,\n"
+                                                         "11/14/2023,16:13:22,61,\n"
+                                                         "11/14/2023,16:13:24,62,\n");
+    EXPECT_FALSE(PathExists(temp / (strName + ".zip")));
+    EXPECT_FALSE(PathExists(temp / strName));
 }
 
 } // namespace

@@ -1,0 +1,166 @@
+#include "app/InPlaceList.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "app/EditListCtrl.h"
+#include "app/QtText.h"
+#include "platform/Text1252.h"
+
+QPointer<CInPlaceList> CInPlaceList::s_pInstance;
+
+CInPlaceList::CInPlaceList() : QComboBox(nullptr)
+{
+    setEditable(false);
+    setProperty("inPlaceEditor", true);
+    view()->installEventFilter(this);
+    hide();
+}
+
+CInPlaceList* CInPlaceList::GetInstance()
+{
+    if (!s_pInstance)
+        s_pInstance = new CInPlaceList;
+    return s_pInstance;
+}
+
+CInPlaceList* CInPlaceList::Current()
+{
+    return s_pInstance;
+}
+
+void CInPlaceList::DeleteInstance()
+{
+    QPointer<CInPlaceList> pList = s_pInstance;
+    s_pInstance = nullptr;
+    if (!pList)
+        return;
+    pList->CommitEdit();
+    if (pList) {
+        pList->hide();
+        pList->deleteLater();
+    }
+}
+
+bool CInPlaceList::Show(bool bVScroll, const QRect& rect, int nCellHeight, CEditListCtrl* pGrid,
+                        int /*nId*/, int nRow, int nCol, const std::vector<std::string>& listItems,
+                        const std::string& strText)
+{
+    if (!pGrid || nCellHeight <= 0)
+        return false;
+    if (m_bEditing)
+        CommitEdit();
+    m_nRow = nRow;
+    m_nCol = nCol;
+    m_bEsc = false;
+    m_listItems = listItems;
+    m_strInitText = strText;
+    m_pGrid = pGrid;
+    m_rectDrop = rect;
+    if (parentWidget() != pGrid->viewport())
+        setParent(pGrid->viewport());
+    setFont(pGrid->font());
+    setGeometry(rect.left(), rect.top(), rect.width(), nCellHeight);
+    clear();
+    for (const std::string& strItem : m_listItems)
+        addItem(ToQString(strItem));
+    setMaxVisibleItems(qMax(1, rect.height() / nCellHeight - 1));
+    view()->setVerticalScrollBarPolicy(bVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setCurrentIndex(-1);
+    m_bEditing = true;
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+int CInPlaceList::SelectString(const std::string& strText)
+{
+    if (strText.empty())
+        return -1;
+    int nFound = -1;
+    for (std::size_t i = 0; i < m_listItems.size() && nFound < 0; ++i) {
+        if (EqualsNoCase(m_listItems[i], strText))
+            nFound = static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < m_listItems.size() && nFound < 0; ++i) {
+        const std::string& strItem = m_listItems[i];
+        if (strItem.size() >= strText.size() &&
+            EqualsNoCase(strItem.substr(0, strText.size()), strText))
+            nFound = static_cast<int>(i);
+    }
+    if (nFound >= 0)
+        setCurrentIndex(nFound);
+    return nFound;
+}
+
+void CInPlaceList::hidePopup()
+{
+    QComboBox::hidePopup();
+    // The closed drop-down gives the focus back to the grid, which ends the edit; later, so
+    // that a choice clicked in the list is selected first.
+    if (m_bEditing)
+        QTimer::singleShot(0, this, [this] {
+            if (m_bEditing)
+                CommitEdit();
+        });
+}
+
+bool CInPlaceList::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == view() && pEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape)
+        m_bEsc = true;
+    return QComboBox::eventFilter(pWatched, pEvent);
+}
+
+void CInPlaceList::keyPressEvent(QKeyEvent* pEvent)
+{
+    switch (pEvent->key()) {
+    case Qt::Key_Escape:
+        m_bEsc = true;
+        CommitEdit();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        CommitEdit();
+        return;
+    default:
+        QComboBox::keyPressEvent(pEvent);
+    }
+}
+
+void CInPlaceList::focusOutEvent(QFocusEvent* pEvent)
+{
+    QComboBox::focusOutEvent(pEvent);
+    // The focus moves into the list's own drop-down part while it is open; the edit ends when
+    // that part closes.
+    if (pEvent->reason() == Qt::PopupFocusReason || view()->isVisible())
+        return;
+    EndEdit();
+}
+
+void CInPlaceList::CommitEdit()
+{
+    if (!m_bEditing)
+        return;
+    if (hasFocus() && m_pGrid)
+        m_pGrid->setFocus(Qt::OtherFocusReason);
+    EndEdit();
+}
+
+void CInPlaceList::EndEdit()
+{
+    if (!m_bEditing)
+        return;
+    m_bEditing = false;
+    std::string strText = m_strInitText;
+    if (!m_bEsc && currentIndex() >= 0)
+        strText = FromQString(currentText());
+    QPointer<CEditListCtrl> pGrid = m_pGrid;
+    clearFocus();
+    hide();
+    if (pGrid)
+        pGrid->OnEndLabelEdit(m_nRow, m_nCol, strText);
+}

@@ -1,0 +1,15 @@
+#include "app/QtText.h"
+
+#include "platform/Text1252.h"
+
+QString ToQString(const std::string& str)
+{
+    std::u16string u = Cp1252ToUtf16(str);
+    return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
+}
+
+std::string FromQString(const QString& str)
+{
+    return Utf16ToCp1252(std::u16string(reinterpret_cast<const char16_t*>(str.utf16()),
+                                        static_cast<std::size_t>(str.size())));
+}

@@ -1,0 +1,69 @@
+// Which controls and menus are available for the profile shown.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "app/EditListCtrl.h"
+#include "app/ZoktDlg.h"
+#include "instrument/Instrument.h"
+#include "platform/Text1252.h"
+
+namespace {
+std::string Lower(std::string str)
+{
+    for (char& c : str)
+        c = ToLower1252(c);
+    return str;
+}
+
+bool IsOneOf(const std::string& str, std::initializer_list<const char*> listNames)
+{
+    for (const char* pszName : listNames) {
+        if (str == pszName)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void CZoktDlg::UpdateControls()
+{
+    CProfileType* pType = GetCurrentProfileType();
+    CProfile* pProfile = GetCurrentProfile(pType);
+    if (pProfile && pType->m_nProfiles >= 1) {
+        std::string strLower = Lower(pType->m_strName);
+        if (!IsOneOf(strLower, {"instrument", "cchd", "vitalsignscheck"})) {
+            m_pPowerOn->setEnabled(true);
+            m_pApplyAll->setEnabled(m_pInstrument->CountRegularProfileTypes() > 1);
+        }
+        m_pPowerOn->setChecked(pProfile->m_bPowerOn == 1);
+        for (QWidget* pControl :
+             std::initializer_list<QWidget*>{m_pProfileBox, m_pProfileTypeBox, m_pParamGrid,
+                                             m_pScheduleGrid, m_pRemoveProfile, m_pDefaults})
+            pControl->setEnabled(true);
+        bool bRenamable = !IsOneOf(strLower, {"adult", "neonatal", "custom", "instrument",
+                                              "pediatric", "vitalsignscheck", "cchd"});
+        m_pRename->setEnabled(bRenamable);
+        m_pRemoveProfile->setEnabled(bRenamable);
+        m_pWrite->setEnabled(true);
+    } else {
+        for (QWidget* pControl : std::initializer_list<QWidget*>{
+                 m_pPowerOn, m_pProfileBox, m_pParamGrid, m_pScheduleGrid, m_pRemoveProfile,
+                 m_pDefaults, m_pRename, m_pWrite, m_pApplyAll})
+            pControl->setEnabled(false);
+    }
+    EnableCloseCommand(true);
+    int nMax = 0;
+    bool bAllowed = pType && m_pInstrument &&
+                    m_pInstrument->IsProfileAllowed(pType->m_strName, pType->m_nProfiles, &nMax);
+    m_pAddProfile->setEnabled(bAllowed);
+    m_pAddProfile->setText(pType && pType->m_strName == "User Defined"
+                               ? QStringLiteral("Add Profile")
+                               : QStringLiteral("Edit Profile"));
+    m_pRead->setEnabled(true);
+    m_pProfileTypeBox->setEnabled(true);
+    for (QMenu* pMenu : m_vecMenus)
+        pMenu->menuAction()->setEnabled(true);
+}

@@ -1,0 +1,3 @@
+#include "instrument/CustomProfileCount.h"
+
+std::atomic<int> g_nCustomProfileCount{0};

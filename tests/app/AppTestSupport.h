@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/ZoktDlg.h"
+#include "instrument/Instrument.h"
+#include "support/TempFolder.h"
+
+// The application object every window test needs; created once, on first use.
+void EnsureApplication();
+
+// Shows a widget and waits until it is the active window, so that focus changes are real.
+bool ShowActive(QWidget* pWidget);
+
+// An instrument that records what the window asks of it and answers the profile rules of the
+// families; it never talks to a device.
+class CFakeInstrument : public CInstrument
+{
+public:
+    explicit CFakeInstrument(const std::string& strCodename, CConnection* pNetConnection);
+
+    bool IsProfileAllowed(const std::string& strTypeName, int nCount, int* pnMax) override;
+    int GetTypeIndex(const std::string& strName) override;
+    void SetConnectionType(const std::string& strType) override;
+    void SetTimeZone(const std::string& strZone) override;
+    int CountRegularProfileTypes() override;
+
+    std::vector<std::string> m_vecCalls;
+};
+
+// The main window with its boxes and choosers answered by the test and recorded.
+class CTestZoktDlg : public CZoktDlg
+{
+public:
+    struct SBox
+    {
+        std::string strText;
+        std::string strCaption;
+        EMessageIcon eIcon;
+        EMessageButtons eButtons;
+    };
+
+    std::vector<SBox> m_vecBoxes;
+    std::deque<int> m_queAnswers;
+
+    CFakeInstrument* Fake(int nFamily) const
+    {
+        return static_cast<CFakeInstrument*>(m_apInstruments[nFamily].get());
+    }
+
+protected:
+    std::unique_ptr<CInstrument> CreateInstrument(const std::string& strCodename,
+                                                  CConnection* pNetConnection) override;
+    int ShowMessageBox(const QString& strText, const QString& strCaption, EMessageIcon eIcon,
+                       EMessageButtons eButtons) override;
+    bool ShowFolderBrowser(const QString& strTitle, QString& strFolder) override;
+    bool ShowFileChooser(bool bOpen, const QString& strDefaultExt, const QString& strFilter,
+                         QString& strPath) override;
+};
+
+// A working folder with the shipped configuration (or the given text) and a settings folder of
+// its own; the current folder is the working folder until the object goes.
+class CWindowFixture
+{
+public:
+    CWindowFixture();
+    ~CWindowFixture();
+    void WriteConfig(const std::string& strText);
+    // The settings file's text, "" when there is none.
+    std::string SettingsText() const;
+    std::string SettingsPath() const;
+    void WriteSettings(const std::string& strIniText);
+
+    CTempFolder m_work;
+    CTempFolder m_settings;
+
+private:
+    std::string m_strOldFolder;
+};
+
+// Adds a profile with every value at its default, as the Add Profile command would.
+CProfile* AddDefaultProfile(CProfileType& type, const std::string& strName);
