@@ -171,7 +171,7 @@ bool CSessionRecordsExport::OpenKind(EKind eKind)
 {
     SKindFile& kind = m_aFiles[eKind];
     if (kind.bTried) {
-        return kind.file.IsOpen();
+        return kind.bOpen;
     }
     kind.bTried = true;
     const std::string strPath = OutputPath(kWords[eKind]);
@@ -180,6 +180,7 @@ bool CSessionRecordsExport::OpenKind(EKind eKind)
         m_bFailed = true;
         return false;
     }
+    kind.bOpen = true;
     if (m_ctx.pRunOutputs != nullptr) {
         m_ctx.pRunOutputs->insert(strPath);
     }
@@ -233,8 +234,12 @@ void CSessionRecordsExport::AppendRecordNumber(EKind eKind, std::string& str)
 void CSessionRecordsExport::WriteKind(EKind eKind, const std::string& strText)
 {
     SKindFile& kind = m_aFiles[eKind];
-    if (kind.file.IsOpen() && !kind.file.Failed() && !kind.file.WriteFlushed(strText)) {
+    if (!kind.bOpen || kind.bWriteFailed) {
+        return;
+    }
+    if (!kind.file.Write(strText) || !kind.file.Flush()) {
         DiagPrintf("ExportSessionRecords: %s could not be written\n", kWords[eKind]);
+        kind.bWriteFailed = true;
         m_bFailed = true;
     }
 }
@@ -332,7 +337,7 @@ bool CSessionRecordsExport::Run(const std::string& strPath)
         FinishVscSession();
     }
     for (SKindFile& kind : m_aFiles) {
-        if (kind.file.IsOpen() && !kind.file.Close()) {
+        if (kind.bOpen && !kind.file.Close()) {
             m_bFailed = true;
         }
     }

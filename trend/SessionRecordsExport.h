@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "trend/LabelKey.h"
+#include "trend/OutputFile.h"
 #include "trend/TrendExport.h"
-#include "trend/TrendOutputFile.h"
 
 // "SessionRecords.dat": a 12-byte header, then a ring of 256-byte slots.
 constexpr std::size_t kSessionRecordsHeaderSize = 12;
@@ -117,8 +117,10 @@ private:
     };
     struct SKindFile
     {
-        CTrendOutputFile file;
+        COutputFile file;
         bool bTried = false;
+        bool bOpen = false;
+        bool bWriteFailed = false;
         int nNextRecord = 1;
     };
 

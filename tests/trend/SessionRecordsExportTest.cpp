@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/Files.h"
@@ -685,6 +686,19 @@ TEST_F(SessionRecordsTest, FileThatCannotBeCreatedFailsTheExportOnly)
     EXPECT_EQ(Lines(out.strHemx).size(), 2u);
     EXPECT_EQ(m_setOutputs,
               (std::set<std::string>{Path("VitalSignsCheckSessions"), Path("HEMXSesions")}));
+}
+
+TEST_F(SessionRecordsTest, FailedWriteFailsTheExport)
+{
+    // Every write to the HEMX file fails as on a full disk.
+    if (::access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    ASSERT_EQ(::symlink("/dev/full", Path("HEMXSesions").c_str()), 0);
+    const SOutputs out = Export(TestRecordsFile(
+        0, 3, {TestFirstSlot(kHemx, 100, ""), CchdSlot("r0"), TestFirstSlot(kHemx, 1, "")}));
+    EXPECT_FALSE(out.bOk);
+    EXPECT_EQ(MotherIds(out.strCchd), std::vector<std::string>{"r0"});
 }
 
 TEST_F(SessionRecordsTest, SecondArchiveOfTheSameNameKeepsTheFirstFile)
