@@ -43,6 +43,23 @@ public:
     void SetTimeZone(const std::string& strZone) override;
     void DeleteAllProfiles() override;
 
+    // Instrument operations (worker thread). Each opens the current connection, sends the
+    // serial mode commands when they apply, has the session do the protocol work and closes
+    // the connection again; a failed connect shows the session's authentication (status 7) or
+    // time-out (status 6) box and leaves nothing open.
+    // Downloads the instrument's trend archives into strFolder and, when bProcess, processes
+    // them; the second form processes one archive from disk without connecting.
+    int OnGetTrendData(const std::string& strFolder, bool bProcess) override;
+    int OnGetTrendData(const std::string& strArchivePath) override;
+    // "GWVNQ" and "JBQZ", raw and each followed by m_nModeCommandPauseMs, when the open link is
+    // the serial one at 57600 baud; nothing otherwise.
+    void SendSerialModeCommands();
+
+    // The pause after each serial mode command, and after the profile send of a write. Tests
+    // shorten them.
+    unsigned m_nModeCommandPauseMs = 250;
+    unsigned m_nWriteSettleMs = 100;
+
     // Enters the twelve pairs of instrument and local profile-file names into both maps.
     void BuildProfileFileMaps();
 
@@ -127,4 +144,9 @@ public:
 
 private:
     void CreateWorkingFolders();
+    // Connects the current connection for an operation; on failure shows the box the status
+    // asks for, closes whatever the attempt left and returns false.
+    bool ConnectForOperation();
+    void DisconnectAfterOperation();
+    void ResetProgress();
 };

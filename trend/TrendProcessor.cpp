@@ -1,5 +1,6 @@
 #include "trend/TrendProcessor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>

@@ -167,3 +167,10 @@ CProfile* AddDefaultProfile(CProfileType& type, const std::string& strName)
         pProfile->m_aSysValues[i] = type.m_pSysVars[i]->m_strDefault;
     return pProfile;
 }
+
+// The system font library keeps caches for the life of the process; the leak checker of the
+// sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}

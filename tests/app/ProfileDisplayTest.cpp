@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -306,6 +307,23 @@ TEST_F(ProfileDisplayTest, AnEditOpenAtATabChangeIsStoredForItsOwnTab)
     EXPECT_EQ(pProfile->m_aValues[2], "33");
     EXPECT_EQ(pProfile->m_aValues[5], "39.0") << "Temp High, row 1 of the new tab, unchanged";
     EXPECT_EQ(Column(pGrid, 1), (std::vector<std::string>{"Manual", "39.0"}));
+}
+
+TEST_F(ProfileDisplayTest, OpeningAMenuEndsAnOpenEditFirst)
+{
+    ASSERT_TRUE(m_dlg.OnInitDialog());
+    CProfile* pProfile = AddDefaultProfile(UserDefined(), "Mine");
+    m_dlg.RefreshProfiles();
+    ASSERT_TRUE(ShowActive(&m_dlg));
+    CEditListCtrl* pGrid = m_dlg.ParamGrid();
+    QPoint pt = pGrid->visualRect(pGrid->model()->index(1, 1)).center();
+    QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, pt);
+    ASSERT_TRUE(CInPlaceEdit::Current() && CInPlaceEdit::Current()->IsEditing());
+    QTest::keyClicks(CInPlaceEdit::Current(), "12");
+    // A menu takes no focus, so the edit ends when the menu is about to open.
+    emit m_dlg.GetSubMenu(0)->aboutToShow();
+    EXPECT_FALSE(CInPlaceEdit::Current()->IsEditing());
+    EXPECT_EQ(pProfile->m_aValues[2], "12");
 }
 
 TEST(ProfileConversionTest, TwinsAndPrismoPartners)

@@ -37,4 +37,9 @@ TEST(WindowPictureTest, RendersTheMainWindowOfEachFamily)
             std::string(ZOKT_BINARY_DIR) + "/window-" + g_aszFamilyCodenames[nFamily] + ".png";
         EXPECT_TRUE(picture.save(QString::fromStdString(strPath))) << strPath;
     }
+    // The window's icon, enlarged.
+    QPixmap icon = dlg.windowIcon().pixmap(32, 32);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.scaled(128, 128).save(
+        QString::fromStdString(std::string(ZOKT_BINARY_DIR) + "/window-icon.png")));
 }

@@ -229,8 +229,7 @@ TEST(ZoktAppTest, CommandLineFileNameIsTheFirstArgumentThatIsNoOption)
     g_nCommStatus = COMM_SUCCESS;
 }
 
-namespace
-{
+namespace {
 // The window as the program builds it, with its own instruments; only the boxes are answered.
 class CPlainZoktDlg : public CZoktDlg
 {

@@ -214,14 +214,19 @@ TEST_F(TrendProcessorTest, HostileEntries)
     CZipWriter dots = Archive(4102).Zip();
     dots.AddFile("../escaped.txt", "x");
     dots.AddFile("0000abcd/../../escaped2.txt", "x");
+    const std::string strAbsolute = "/tmp/zokt-absolute-" + std::to_string(::getpid()) + ".txt";
+    dots.AddFile(strAbsolute, "x");
     dots.Write(Zip("dots"));
     m_proc.m_vecTrendFile = {"dots"};
     m_proc.ProcessTrend(m_temp.Path());
     EXPECT_FALSE(PathExists(JoinPath(m_temp.Path(), "../escaped.txt")));
     EXPECT_FALSE(PathExists(m_temp / "escaped.txt"));
     EXPECT_FALSE(PathExists(m_temp / "escaped2.txt"));
+    EXPECT_FALSE(PathExists(strAbsolute));
     EXPECT_FALSE(PathExists(m_temp / "dots")); // cleaned up whatever the outcome
-    EXPECT_TRUE(m_vecContexts.empty() || m_vecContexts.back().strArchiveName == "dots");
+    // unzip drops the "../" and the leading '/', so the archive is read from its own folder.
+    ASSERT_EQ(m_vecContexts.size(), 1u);
+    EXPECT_EQ(m_vecContexts.back().strArchiveName, "dots");
 }
 
 TEST_F(TrendProcessorTest, ExistingExtractionFolderIsNeitherUsedNorDeleted)
