@@ -97,6 +97,44 @@ public:
     float StepHistogramValueDown(const std::string& strName, float fValue);
     void FormatHistogramValue(const std::string& strName, std::string& strText);
 
+    // --- Profile files (worker thread) ---
+
+    // Loads every received "*.prf" of the input folder into the profile types: the profiles
+    // held before are deleted; the files are loaded in name order, the instrument's spot-check
+    // copy and "defaultprofile.prf" last. For Norrim three NIBP settings of the adult profile
+    // are first copied into the instrument profile's files.
+    void LoadInstrumentProfiles();
+    // Parses one file of the input folder. False when it cannot be opened, no profile type owns
+    // it or its version is not 2 or 3 (and always for "defaultprofile.prf", whose modes it
+    // reads); true when it was read or is the instrument's copy of a profile not received.
+    bool LoadProfileFile(const std::string& strFileName);
+    // Reads the version of the input folder's "defaultprofile.prf" and, for format 3, keeps the
+    // parts of its power-on and system-mode lines for the writer. False when it cannot be
+    // opened (the kept version and parts then stay as they were).
+    bool ReadDefaultProfileModes();
+    // The profile type in use that owns the file name (searched from the last type), or null.
+    CProfileType* FindProfileTypeForFile(const std::string& strFileName);
+    // The power-on slot 1 to 12 of a profile file ("User Defined" read as "Custom"), else 0.
+    int GetProfileSlot(const std::string& strTypeName, const std::string& strFileName);
+    // The value rounded to a multiple of the step, as an integer text.
+    std::string RoundValueToStep(const std::string& strValue, float fStep);
+    // Deletes every "*.prf" file of the folder.
+    void DeleteProfileFiles(const std::string& strFolder);
+    // Writes every profile as files of the instrument's format (m_strProfileVersion) into the
+    // output folder, with "defaultprofile.prf" for the power-on profile and the system mode.
+    // 1 when written; 0 when the instrument cannot take them (after telling the user), the
+    // version is not 2 or 3, or a file cannot be created or written. The capacity is asked of
+    // the session, which must be connected.
+    int WriteProfileFiles();
+    // Whether a control with this key belongs in a format-3 file of this name (Norrim splits
+    // its settings between its own files and the "RemoteTavik" ones).
+    bool IsKeyAllowed(const std::string& strFileName, const std::string& strKey);
+    // Copies the line of the setting dwId from the first file of the source type that holds it
+    // into the files of the selected types that lack it (strSelector: type names, "ALL",
+    // "REMOTE", "LOCAL" or a pattern text). True when a source line was found.
+    bool CopySettingToProfiles(std::uint32_t dwId, const std::string& strSourceType,
+                               const std::string& strSelector, const std::string& strFolder);
+
     std::string m_strProfileVersion; // "2" or "3": version of the last profile file read
     std::string m_strModel;          // the family codename given to the constructor
     CTavikSession m_session;
