@@ -384,6 +384,10 @@ void CExport4100::DoEvents(bool bWritten)
         TrendChannel4100& channel = m_vecChannels[c];
         std::uint32_t v = 0;
         const bool bIndex = ReadIndex(channel, v);
+        // An index with all bits set has no value: it counts as 0.
+        if (v == 0xFFFFFFFFu) {
+            v = 0;
+        }
         if (!m_vecStarted[c]) {
             // A full ring: the first written row only sets where the channel's events start.
             if (bWritten && bIndex) {
@@ -395,9 +399,6 @@ void CExport4100::DoEvents(bool bWritten)
         }
         // An index that cannot be read adds no event.
         if (bIndex) {
-            if (v == 0xFFFFFFFFu) {
-                v = 0;
-            }
             const std::uint32_t d = (v - channel.dwLastEventIndex + m_dwModulo) % m_dwModulo;
             channel.fileEvents.ReadRecords(
                 d, [this, &channel](const TrendEvent4100& ev) { Apply(channel, ev); });
@@ -492,10 +493,7 @@ bool CExport4100::Run()
     }
 
     m_vecStarted.assign(m_vecChannels.size(), !m_bFullRing);
-    const std::int64_t nFirstTime =
-        m_b4101 ? static_cast<std::int64_t>(m_hdr.dwEndTime) -
-                      (static_cast<std::int64_t>(m_hdr.iTotalCnt) - 1) * kSampleInterval4101
-                : m_hdr.FirstSampleTime4100();
+    const std::int64_t nFirstTime = m_b4101 ? m_hdr.FirstSampleTime() : m_hdr.FirstSampleTime4100();
     m_time = UtcRowTime(nFirstTime);
     std::int64_t nTotal = 0;
     std::int64_t nRow = 0;

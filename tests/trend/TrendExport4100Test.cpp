@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/CommStatus.h"
 #include "platform/Files.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder4100.h"
+#include "support/ZipWriter.h"
 #include "trend/TrendExport.h"
+#include "trend/TrendProcessor.h"
 
 namespace {
 
@@ -632,6 +635,53 @@ TEST(TrendExport4100, RefusesMapNamesThatLeaveTheFolder)
         });
         EXPECT_FALSE(r.bOk) << c.name;
         EXPECT_EQ(r.vecCsv[0], "") << c.name;
+    }
+}
+
+// Through the driver with the real unzip: both versions are exported in UTC whatever the
+// instrument's zone, and a successful archive is removed.
+TEST(TrendExport4100, ProcessesArchivesOfBothVersionsInUtc)
+{
+    for (const std::uint16_t wVersion : {4100, 4101}) {
+        CTestTrendArchive4100 a;
+        a.wVersion = wVersion;
+        a.bySampleInterval = 120;
+        a.strMap = wVersion == 4100 ? "81000100 X_PARAM_HR\n" : "81000100 X_HR\n";
+        STestChannel4100 channel;
+        channel.dwId = 0x80400B00;
+        channel.vecParams.push_back({0x81000100, 2, {60, 61}, "HR.dat"});
+        channel.vecIndex = {0, 0};
+        a.vecChannels = {channel};
+        a.vecSessions = {{2, 0}};
+        CZipWriter zip;
+        for (const auto& file : a.Files()) {
+            zip.AddFile(file.first, std::string(file.second.begin(), file.second.end()));
+        }
+        CTempFolder temp;
+        const std::string strName = "Trend_11-14-2023_22-13-20";
+        zip.Write(temp / (strName + ".zip"));
+
+        g_nCommStatus = COMM_SUCCESS;
+        CRecordingOwnerWindow wnd;
+        CTrendProcessor proc;
+        proc.m_pWnd = &wnd;
+        proc.m_strTrendDir = temp.Path();
+        proc.m_vecTrendFile = {strName};
+        proc.m_strTimeZone = "America/Chicago";
+        proc.m_strModel = "Tavik";
+        ASSERT_TRUE(proc.ProcessTrend(temp.Path())) << wVersion;
+        EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
+        const std::string strSecond = wVersion == 4100 ? "22:15:20" : "22:13:22";
+        EXPECT_EQ(ReadText(temp / (strName + ".csv")), "Date,Time (GMT),HR,Events\n"
+                                                       "11/14/2023,22:13:20,60,\n"
+                                                       "11/14/2023," +
+                                                           strSecond + ",61,\n")
+            << wVersion;
+        EXPECT_FALSE(PathExists(temp / (strName + ".zip")));
+        EXPECT_FALSE(PathExists(temp / strName));
+        const std::vector<std::string> vecStatus = wnd.StatusLines();
+        ASSERT_FALSE(vecStatus.empty());
+        EXPECT_NE(vecStatus.back().find("Processing successful!"), std::string::npos);
     }
 }
 
