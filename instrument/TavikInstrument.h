@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "instrument/Instrument.h"
 #include "link/SerialConnection.h"
@@ -47,10 +49,20 @@ public:
     // serial mode commands when they apply, has the session do the protocol work and closes
     // the connection again; a failed connect shows the session's authentication (status 7) or
     // time-out (status 6) box and leaves nothing open.
+    int OnRemove(const std::string& strFileName) override;
     // Downloads the instrument's trend archives into strFolder and, when bProcess, processes
     // them; the second form processes one archive from disk without connecting.
     int OnGetTrendData(const std::string& strFolder, bool bProcess) override;
     int OnGetTrendData(const std::string& strArchivePath) override;
+    // The configuration senders. Network and VPN: folders sent, 99 no file found, -1 a send
+    // failed, 0 no connection. SSL and ZRS: the file balance, 0 no file found, -1 a send
+    // failed, 99 no connection. Scoring and policy: non-zero success, 0 failure.
+    int PrepareForRadioConfig() override;
+    int PrepareForVPNConfig() override;
+    int PrepareForSSLConfig(bool bClient) override;
+    int PrepareForZRSSSLConfig(bool bClient) override;
+    int PrepareForScoring() override;
+    int PrepareForPolicyFile() override;
     // "GWVNQ" and "JBQZ", raw and each followed by m_nModeCommandPauseMs, when the open link is
     // the serial one at 57600 baud; nothing otherwise.
     void SendSerialModeCommands();
@@ -148,5 +160,21 @@ private:
     // asks for, closes whatever the attempt left and returns false.
     bool ConnectForOperation();
     void DisconnectAfterOperation();
+    // The SSL and ZRS senders: configuration type nType, folders below strBase (and below
+    // strSecondBoard for the Norrim radio board, when not empty).
+    int SendCertificateSet(int nType, const std::string& strBase, const std::string& strCertName,
+                           const std::string& strKeyName, const std::string& strSecondBoard);
+    // The number of entries in the working folder's subfolder strRelative.
+    int CountConfigFiles(const std::string& strRelative);
+    // Sends file kind nKind and adds the session's counter to *pnBalance; the send's result.
+    bool SendKind(int nKind, int* pnBalance);
+    // Sets the configuration type, clears the accepted flag, connects, sends the mode commands
+    // and clears the session's counter; false when the connect failed.
+    bool BeginConfigSend(int nType);
+    // Sends each (folder below W, kind) whose folder has entries, counting the sends in
+    // *pnSent; stops at the first failed send and returns false then.
+    bool SendFolders(const std::vector<std::pair<std::string, int>>& vecSteps, int* pnSent,
+                     int* pnBalance);
+    void SendStatusLine(const std::string& strLine);
     void ResetProgress();
 };

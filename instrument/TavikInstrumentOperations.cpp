@@ -1,9 +1,10 @@
 // The connect and disconnect steps every instrument operation shares, the serial mode commands,
-// and the collection and processing of trend data.
+// the removal of a profile and the collection and processing of trend data.
 #include "instrument/TavikInstrument.h"
 #include "platform/Clock.h"
 #include "platform/CommStatus.h"
 #include "platform/Diag.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ void CTavikInstrument::DisconnectAfterOperation()
     }
 }
 
+void CTavikInstrument::SendStatusLine(const std::string& strLine)
+{
+    if (m_pMainWnd != nullptr) {
+        m_pMainWnd->SendStatus(strLine);
+    }
+}
+
 void CTavikInstrument::ResetProgress()
 {
     if (m_pMainWnd != nullptr) {
@@ -60,6 +68,28 @@ void CTavikInstrument::SendSerialModeCommands()
     clock.SleepMs(m_nModeCommandPauseMs);
     m_pSerialConnection->WriteRaw(kModeCommand2, static_cast<int>(sizeof(kModeCommand2)));
     clock.SleepMs(m_nModeCommandPauseMs);
+}
+
+int CTavikInstrument::OnRemove(const std::string& strFileName)
+{
+    // Only a profile file this instrument knows is named to the instrument: a name read from a
+    // workspace file must not remove anything else there.
+    bool bKnown = m_mapRemoteToLocal.count(strFileName) != 0;
+    for (int i = 0; i < m_nProfileTypes && i < kMaxProfileTypes && !bKnown; ++i) {
+        bKnown = m_aProfileTypes[static_cast<std::size_t>(i)].KnowsFileName(strFileName);
+    }
+    if (!bKnown) {
+        DiagPrintf("Remove refused for \"%s\"\n", strFileName.c_str());
+        SendStatusLine(Format("%s is not a profile file of this instrument.", strFileName.c_str()));
+        return 0;
+    }
+    if (!ConnectForOperation()) {
+        return 0;
+    }
+    SendSerialModeCommands();
+    const int nResult = m_session.RemoveProfile(strFileName);
+    DisconnectAfterOperation();
+    return nResult;
 }
 
 int CTavikInstrument::OnGetTrendData(const std::string& strFolder, bool bProcess)

@@ -390,12 +390,13 @@ namespace {
 bool AppendChunk(CTavikSession& session, const std::string& strName, const std::string& strFolder,
                  std::size_t nDataStart, bool bLast)
 {
-    const std::string strResolved = ResolvePathNoCase(strFolder);
-    if (!FolderExists(strResolved) && !CreateFolder(strResolved)) {
-        DiagWrite("Could not create the input folder\n");
-        return false;
-    }
     if (session.m_bNewDownloadFile) {
+        // The folder matters only where a file is created.
+        const std::string strResolved = ResolvePathNoCase(strFolder);
+        if (!FolderExists(strResolved) && !CreateFolder(strResolved)) {
+            DiagWrite("Could not create the input folder\n");
+            return false;
+        }
         session.m_strDownloadPath = JoinPath(strResolved, strName);
         DeleteFileAt(session.m_strDownloadPath);
         session.m_fileDownload.clear();
