@@ -223,6 +223,8 @@ TEST_F(SessionRecordsTest, LabelsByVersionAndSerial)
         {4105, false, true, "--,--,", "--,--,", "--,"},
         {4103, true, false, "Mom;A,Kid,", nullptr, "Mom;A Kid,"},
         {4102, false, false, "Mom;A,Kid,", "--,--,", "Mom;A Kid,"},
+        // Vital Signs Check labels are de-scrambled in every version.
+        {4103, true, true, nullptr, "Mom;A,Kid,", nullptr},
     };
     for (const auto& c : kCases) {
         Fresh();
@@ -239,15 +241,20 @@ TEST_F(SessionRecordsTest, LabelsByVersionAndSerial)
         ASSERT_EQ(vecCchd.size(), 1u);
         ASSERT_FALSE(vecVsc.empty());
         ASSERT_EQ(vecHemx.size(), 1u);
-        EXPECT_EQ(vecCchd[0].substr(22, std::string(c.pszCchd).size()), c.pszCchd) << c.wVersion;
+        if (c.pszCchd != nullptr) {
+            EXPECT_EQ(vecCchd[0].substr(22, std::string(c.pszCchd).size()), c.pszCchd)
+                << c.wVersion;
+        }
         if (c.pszVsc != nullptr) {
             EXPECT_EQ(vecVsc[0], std::string("1,11/14/2023 02:01:40,") + c.pszVsc + "\n")
                 << c.wVersion;
         }
         const std::string strHemxStart = "1,11/14/2023 00:01:40,11/14/2023 00:01:40,0,";
-        EXPECT_EQ(vecHemx[0].substr(0, strHemxStart.size() + std::string(c.pszHemx).size()),
-                  strHemxStart + c.pszHemx)
-            << c.wVersion;
+        if (c.pszHemx != nullptr) {
+            EXPECT_EQ(vecHemx[0].substr(0, strHemxStart.size() + std::string(c.pszHemx).size()),
+                      strHemxStart + c.pszHemx)
+                << c.wVersion;
+        }
     }
 }
 
