@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMenu>
 
 #include "app/EditListCtrl.h"
 #include "app/QtText.h"
@@ -14,6 +13,7 @@ CInPlaceEdit::CInPlaceEdit() : QLineEdit(nullptr)
     setFrame(false);
     setAcceptDrops(false);
     setProperty("inPlaceEditor", true);
+    connect(this, &QLineEdit::textEdited, this, &CInPlaceEdit::FilterEditedText);
     hide();
 }
 
@@ -60,6 +60,7 @@ bool CInPlaceEdit::Show(const QRect& rect, CEditListCtrl* pGrid, int /*nId*/, in
     setFont(pGrid->font());
     setGeometry(rect);
     setText(ToQString(strText));
+    m_strShownText = text();
     selectAll();
     m_bEditing = true;
     show();
@@ -76,23 +77,31 @@ bool CInPlaceEdit::IsValidChar(QChar ch) const
     return str.size() == 1 && m_strValidChars.find(str[0]) != std::string::npos;
 }
 
-void CInPlaceEdit::PasteFiltered(QClipboard::Mode eMode)
+void CInPlaceEdit::FilterEditedText(const QString& strNew)
 {
-    if (isReadOnly())
-        return;
-    QString strIn = QApplication::clipboard()->text(eMode);
+    // What the edit inserted is what lies between the text's unchanged start and end; it passes
+    // the same filter as a typed character, whichever way it came (paste, menu, mouse).
+    const QString strOld = m_strShownText;
+    qsizetype nPrefix = 0;
+    while (nPrefix < strOld.size() && nPrefix < strNew.size() && strOld[nPrefix] == strNew[nPrefix])
+        ++nPrefix;
+    qsizetype nSuffix = 0;
+    while (nSuffix < strOld.size() - nPrefix && nSuffix < strNew.size() - nPrefix &&
+           strOld[strOld.size() - 1 - nSuffix] == strNew[strNew.size() - 1 - nSuffix])
+        ++nSuffix;
+    QString strInserted = strNew.mid(nPrefix, strNew.size() - nPrefix - nSuffix);
     QString strKept;
-    bool bRefused = false;
-    for (QChar ch : strIn) {
+    for (QChar ch : strInserted) {
         if (IsValidChar(ch))
             strKept += ch;
-        else
-            bRefused = true;
     }
-    if (bRefused)
+    if (strKept.size() != strInserted.size()) {
         QApplication::beep();
-    if (!strKept.isEmpty())
-        insert(strKept);
+        QString strFiltered = strNew.left(nPrefix) + strKept + strNew.right(nSuffix);
+        setText(strFiltered);
+        setCursorPosition(static_cast<int>(nPrefix + strKept.size()));
+    }
+    m_strShownText = text();
 }
 
 void CInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
@@ -113,11 +122,8 @@ void CInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
     default:
         break;
     }
-    if (pEvent->matches(QKeySequence::Paste)) {
-        PasteFiltered(QClipboard::Clipboard);
-        return;
-    }
-    if (pEvent->matches(QKeySequence::Copy) || pEvent->matches(QKeySequence::Cut)) {
+    if (pEvent->matches(QKeySequence::Paste) || pEvent->matches(QKeySequence::Copy) ||
+        pEvent->matches(QKeySequence::Cut)) {
         QLineEdit::keyPressEvent(pEvent);
         return;
     }
@@ -129,30 +135,6 @@ void CInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
         }
     }
     QLineEdit::keyPressEvent(pEvent);
-}
-
-void CInPlaceEdit::contextMenuEvent(QContextMenuEvent* pEvent)
-{
-    // The standard menu, with Paste going through the character filter.
-    QMenu* pMenu = createStandardContextMenu();
-    for (QAction* pAction : pMenu->actions()) {
-        if (pAction->objectName() == QLatin1String("edit-paste")) {
-            disconnect(pAction, &QAction::triggered, nullptr, nullptr);
-            connect(pAction, &QAction::triggered, this,
-                    [this] { PasteFiltered(QClipboard::Clipboard); });
-        }
-    }
-    pMenu->exec(pEvent->globalPos());
-    delete pMenu;
-}
-
-void CInPlaceEdit::mouseReleaseEvent(QMouseEvent* pEvent)
-{
-    if (pEvent->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
-        PasteFiltered(QClipboard::Selection);
-        return;
-    }
-    QLineEdit::mouseReleaseEvent(pEvent);
 }
 
 void CInPlaceEdit::focusOutEvent(QFocusEvent* pEvent)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
 #include <string>
@@ -40,16 +39,15 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void focusOutEvent(QFocusEvent* pEvent) override;
-    void contextMenuEvent(QContextMenuEvent* pEvent) override;
-    void mouseReleaseEvent(QMouseEvent* pEvent) override;
 
 private:
     CInPlaceEdit();
     bool IsValidChar(QChar ch) const;
-    void PasteFiltered(QClipboard::Mode eMode);
+    void FilterEditedText(const QString& strNew);
     void EndEdit();
 
     QPointer<CEditListCtrl> m_pGrid;
     bool m_bEditing = false;
+    QString m_strShownText;
     static QPointer<CInPlaceEdit> s_pInstance;
 };

@@ -5,15 +5,18 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 
+#include "app/AppIcon.h"
 #include "app/DialogUnits.h"
 #include "app/EditListCtrl.h"
 #include "app/InPlaceEdit.h"
@@ -41,6 +44,7 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Orvanta Instrument Configuration Tool"));
+    setWindowIcon(QIcon(QPixmap(g_apszAppIcon)));
     setFont(DialogFont());
     m_pUnits = std::make_unique<CDialogUnits>(font());
     CreateMenus();

@@ -153,9 +153,18 @@ public:
 
     // --- Profiles (TavikSessionProfiles.cpp) ---
 
+    // Reads profile files of the connected model and revision into "InDir": nWhich 24 every
+    // profile of the model, 23 "defaultprofile.prf" alone, any other index of the Norrim name
+    // table that one name; an index outside the table reads nothing and gives 0. Non-zero when
+    // the profiles were read.
     int ReadProfiles(int nWhich);
     int ReadProfilesFromInstrument(int nWhich);
+    // Removes a profile file on the instrument (old command 70 02); non-zero when acknowledged.
     int RemoveProfile(const std::string& strName);
+    // The profile names of the connected model (m_nInstrumentType) at m_wProtocolRev.
+    std::vector<std::string> ModelProfileNames() const;
+    // The names of the Norrim table, which also names the single files a read may ask for.
+    static const std::vector<std::string>& NorrimProfileNames();
     int OpenProfileTransfer();
     int OpenTrendTransfer();
     int CloseTransfer();
@@ -166,9 +175,14 @@ public:
                     const std::vector<std::string>& vecNames);
     static bool IsProfileInList(const std::string& strName,
                                 const std::vector<std::string>& vecNames, int nCount);
-    void SaveChunkOld(const std::string& strName, const std::string& strFolder);
-    void SaveChunk(const std::string& strName, const std::string& strFolder);
+    // Append the data of the chunk answer in m_abFrame to the file strFolder/strName, created
+    // afresh while m_bNewDownloadFile is set; the last chunk closes it. False (and the partial
+    // file deleted) when the file could not be created, written or closed.
+    bool SaveChunkOld(const std::string& strName, const std::string& strFolder);
+    bool SaveChunk(const std::string& strName, const std::string& strFolder);
     void CloseDownloadFile();
+    // Closes and deletes the file being received: a read that failed leaves no partial file.
+    void DiscardDownloadFile();
 
     // --- Sending files (TavikSessionUpload.cpp) ---
 
@@ -176,6 +190,13 @@ public:
     int SendFilesFromFolder(const std::string& strFolder, int nKind);
     int UploadFileOld(const std::string& strPath, unsigned nSize);
     int UploadFile(const std::string& strPath, unsigned nSize);
+
+    // --- Counting folder entries (TavikSessionCount.cpp) ---
+
+    // The number of entries of the folder (resolved case-insensitively) whose names match
+    // "*" + strPattern, subfolders included, "." and ".." never; 0 for a missing folder or an
+    // empty folder name.
+    int CountFiles(const std::string& strFolder, const std::string& strPattern) const;
 
     // --- Trend download (TavikSessionTrend.cpp) ---
 
@@ -259,6 +280,8 @@ public:
     // m_bNewDownloadFile is set.
     std::ofstream m_fileDownload;
     bool m_bNewDownloadFile = true;
+    // The path of the file m_fileDownload writes; empty when none is open.
+    std::string m_strDownloadPath;
     // The bytes of the latest read, and the frame the parser extracted last.
     std::vector<unsigned char> m_vecReceived;
     std::vector<unsigned char> m_vecAnswer;

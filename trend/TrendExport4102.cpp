@@ -13,73 +13,11 @@
 #include "trend/TrendEvents4102.h"
 #include "trend/TrendExport.h"
 #include "trend/TrendFiles.h"
+#include "trend/TrendOutputFiles.h"
 #include "trend/TrendText.h"
 #include "trend/WindowsTime.h"
 
 namespace {
-
-// Data lines (rows and gap lines) a CSV file holds below its header before the export goes on
-// in the next continuation file.
-constexpr int kCsvDataLines = 65534;
-// All sample files together keep at most this much buffered.
-constexpr std::size_t kSampleBufferBudget = std::size_t{32} << 20;
-constexpr std::size_t kSampleBufferMax = 65536;
-constexpr std::size_t kSampleBufferMin = 512;
-
-// An output file written as bytes; every failure of a write, flush or close is kept.
-class COutputFile
-{
-public:
-    ~COutputFile() { Close(); }
-
-    bool Create(const std::string& strPath)
-    {
-        Close();
-        m_pFile = std::fopen(strPath.c_str(), "wb");
-        m_bFailed = m_pFile == nullptr;
-        return m_pFile != nullptr;
-    }
-    bool Write(const std::string& str)
-    {
-        if (m_pFile == nullptr ||
-            (!str.empty() && std::fwrite(str.data(), 1, str.size(), m_pFile) != str.size())) {
-            m_bFailed = true;
-        }
-        return !m_bFailed;
-    }
-    bool Flush()
-    {
-        if (m_pFile == nullptr || std::fflush(m_pFile) != 0) {
-            m_bFailed = true;
-        }
-        return !m_bFailed;
-    }
-    bool Close()
-    {
-        if (m_pFile != nullptr) {
-            if (std::fclose(m_pFile) != 0) {
-                m_bFailed = true;
-            }
-            m_pFile = nullptr;
-        }
-        return !m_bFailed;
-    }
-
-private:
-    std::FILE* m_pFile = nullptr;
-    bool m_bFailed = false;
-};
-
-// The running date and time of the rows.
-struct SRowTime
-{
-    int nYear = 1970;
-    int nMonth = 1;
-    int nDay = 1;
-    int nHour = 0;
-    int nMinute = 0;
-    int nSecond = 0;
-};
 
 bool IsLeapYear(int nYear)
 {
@@ -289,16 +227,9 @@ private:
         DiagPrintf("ExportTrend4102: %s\n", strWhy.c_str());
         return false;
     }
-    void AddOutput(const std::string& strPath)
-    {
-        if (m_ctx.pRunOutputs != nullptr) {
-            m_ctx.pRunOutputs->insert(strPath);
-        }
-    }
     std::string CsvHeader() const;
     bool WriteRow(std::int64_t nRow);
     bool WriteGapLine();
-    bool EndLine();
     void OpenFiles();
 
     STrendExportContext& m_ctx;
@@ -307,9 +238,7 @@ private:
     const bool m_bLabelled;
     CTrendEvents4102 m_events;
 
-    std::string m_strCsvBase;
-    COutputFile m_fileOut;
-    COutputFile m_fileCsv;
+    CTrendOutputFiles m_files;
     CRingReader m_fileSessions;
     std::vector<TrendSession> m_vecSessions;
     std::vector<TrendChannel> m_vecChannels;
@@ -318,8 +247,6 @@ private:
     std::string m_strMode;
     std::string m_strVigilo;
     std::string m_strSession;
-    int m_nCsvLines = 1;
-    int m_nContinuation = 0;
     std::string m_strCsvRow;
     std::string m_strOutRow;
 };
@@ -350,11 +277,7 @@ void CExport4102::OpenFiles()
     for (const TrendChannel& channel : m_vecChannels) {
         nSampleFiles += channel.vecParams.size();
     }
-    const std::size_t nBuffer =
-        nSampleFiles == 0
-            ? kSampleBufferMax
-            : std::max(kSampleBufferMin,
-                       std::min(kSampleBufferMax, kSampleBufferBudget / nSampleFiles));
+    const std::size_t nBuffer = CRingReader::BufferSizeFor(nSampleFiles);
     const std::int64_t nOldestRow = m_hdr.OldestRingRow();
     for (TrendChannel& channel : m_vecChannels) {
         for (TrendParam& param : channel.vecParams) {
@@ -373,46 +296,13 @@ void CExport4102::OpenFiles()
     }
 }
 
-bool CExport4102::EndLine()
-{
-    ++m_nCsvLines;
-    if (m_nCsvLines - 1 < kCsvDataLines) {
-        return true;
-    }
-    ++m_nContinuation;
-    if (!m_fileCsv.Close()) {
-        return Fail("the CSV file could not be written");
-    }
-    const std::string strPath = m_strCsvBase + Format("_%d.csv", m_nContinuation);
-    if (!m_fileCsv.Create(strPath)) {
-        return Fail("continuation " + strPath + " cannot be created");
-    }
-    AddOutput(strPath);
-    m_nCsvLines = 1;
-    if (!m_fileCsv.Write(m_strHeader) || !m_fileCsv.Flush()) {
-        return Fail("the CSV file could not be written");
-    }
-    return true;
-}
-
 bool CExport4102::WriteRow(std::int64_t nRow)
 {
     std::string& strCsv = m_strCsvRow;
     std::string& strOut = m_strOutRow;
     // "%02d/%02d/%02d,%02d:%02d:%02d,": month, day, year, hour, minute, second.
     strCsv.clear();
-    AppendPadded(strCsv, m_time.nMonth, 2);
-    strCsv += '/';
-    AppendPadded(strCsv, m_time.nDay, 2);
-    strCsv += '/';
-    AppendPadded(strCsv, m_time.nYear, 2);
-    strCsv += ',';
-    AppendPadded(strCsv, m_time.nHour, 2);
-    strCsv += ':';
-    AppendPadded(strCsv, m_time.nMinute, 2);
-    strCsv += ':';
-    AppendPadded(strCsv, m_time.nSecond, 2);
-    strCsv += ',';
+    AppendRowDateTime(strCsv, m_time);
     strOut = strCsv;
     if (m_bLabelled) {
         strCsv += m_strMode;
@@ -445,46 +335,26 @@ bool CExport4102::WriteRow(std::int64_t nRow)
     m_events.AppendRow(m_vecChannels, nRow, strCsv, strOut);
     strCsv += "\n";
     strOut += "\n";
-    if (!m_fileCsv.Write(strCsv) || !m_fileOut.Write(strOut) || !m_fileCsv.Flush() ||
-        !m_fileOut.Flush()) {
-        return Fail("a row could not be written");
+    if (!m_files.WriteLine(strCsv, strOut)) {
+        return Fail(m_files.Error());
     }
-    return EndLine();
+    return true;
 }
 
 bool CExport4102::WriteGapLine()
 {
     static const std::string kGap = "Time Gap Present!\n";
-    if (!m_fileCsv.Write(kGap) || !m_fileOut.Write(kGap) || !m_fileCsv.Flush() ||
-        !m_fileOut.Flush()) {
-        return Fail("a gap line could not be written");
+    if (!m_files.WriteLine(kGap, kGap)) {
+        return Fail(m_files.Error());
     }
-    return EndLine();
+    return true;
 }
 
 bool CExport4102::Run()
 {
-    const std::string strSuffix = m_ctx.bPostProcess ? "_PP" : "";
-    const std::string strBase = JoinPath(m_ctx.strTrendDir, m_ctx.strArchiveName + strSuffix);
-    const std::string strOutPath = strBase + ".out";
-    m_strCsvBase = strBase;
-
-    if (!m_fileOut.Create(strOutPath)) {
-        if (m_ctx.pWnd != nullptr) {
-            m_ctx.pWnd->MessageBox(Format("Could not create %s.", strOutPath.c_str()), "",
-                                   MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
-        }
-        return Fail("the .out file cannot be created");
+    if (!m_files.CreateOut(m_ctx, ModelText(m_ctx.strModel)) || !m_files.CreateCsv()) {
+        return Fail(m_files.Error());
     }
-    AddOutput(strOutPath);
-    if (!m_fileOut.Write(ModelText(m_ctx.strModel) + "\n") || !m_fileOut.Flush()) {
-        return Fail("the .out file could not be written");
-    }
-    const std::string strCsvPath = strBase + ".csv";
-    if (!m_fileCsv.Create(strCsvPath)) {
-        return Fail("the CSV file cannot be created");
-    }
-    AddOutput(strCsvPath);
 
     m_ctx.strSessionRecordsPath = JoinPath(m_ctx.strExtractFolder, kSessionRecordsFile);
     if (FileExists(ResolvePathNoCase(m_ctx.strSessionRecordsPath))) {
@@ -525,8 +395,8 @@ bool CExport4102::Run()
 
     OpenFiles();
     m_strHeader = CsvHeader();
-    if (!m_fileCsv.Write(m_strHeader) || !m_fileCsv.Flush()) {
-        return Fail("the CSV file could not be written");
+    if (!m_files.WriteHeader(m_strHeader)) {
+        return Fail(m_files.Error());
     }
 
     const CTrendEvents4102::CRowMap rowMap(m_vecSessions);
@@ -558,10 +428,9 @@ bool CExport4102::Run()
     }
 
     m_events.Clear(m_vecChannels);
-    const bool bCsvClosed = m_fileCsv.Close();
-    const bool bOutClosed = m_fileOut.Close();
-    if (bOk && !(bCsvClosed && bOutClosed)) {
-        return Fail("an output file could not be written");
+    const bool bClosed = m_files.Close();
+    if (bOk && !bClosed) {
+        return Fail(m_files.Error());
     }
     return bOk;
 }

@@ -1,8 +1,10 @@
 #include "trend/TrendProcessor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/Clock.h"
@@ -23,6 +25,42 @@ std::string ToLower(std::string str)
         }
     }
     return str;
+}
+
+// unzip gives every folder the mode stored in the archive. A folder its owner may not list would
+// hide what it holds from the check below, and one its owner may not write could not be
+// emptied: every folder of the tree (links not followed) gets full access for its owner. False
+// when a folder still cannot be listed.
+bool OpenUpFolders(const std::string& strFolder, int nDepth = 0)
+{
+    struct stat st;
+    if (nDepth > 256 || ::lstat(strFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    if ((st.st_mode & S_IRWXU) != S_IRWXU &&
+        ::chmod(strFolder.c_str(), st.st_mode | S_IRWXU) != 0) {
+        return false;
+    }
+    DIR* pDir = ::opendir(strFolder.c_str());
+    if (pDir == nullptr) {
+        return false;
+    }
+    std::vector<std::string> vecFolders;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const std::string strName = pEntry->d_name;
+        struct stat stEntry;
+        if (strName != "." && strName != ".." &&
+            ::lstat(JoinPath(strFolder, strName).c_str(), &stEntry) == 0 &&
+            S_ISDIR(stEntry.st_mode)) {
+            vecFolders.push_back(strName);
+        }
+    }
+    ::closedir(pDir);
+    bool bOk = true;
+    for (const std::string& strName : vecFolders) {
+        bOk = OpenUpFolders(JoinPath(strFolder, strName), nDepth + 1) && bOk;
+    }
+    return bOk;
 }
 
 // True when every entry below the folder is a regular file or a folder (links not followed).
@@ -159,12 +197,14 @@ bool CTrendProcessor::UnzipTrend(const std::string& strName)
     const SProcessResult extract =
         RunProcess(m_strUnzipPath, {"-qq", "-o", strZipArg, "-d", strFolderArg},
                    UnzipOptions(m_strTrendDir, m_nExtractTimeoutMs, m_nMaxUnzipOutput));
+    // Whatever the extraction left can be checked and removed.
+    const bool bOpenedUp = OpenUpFolders(m_strExtractFolder);
     if (!extract.bStarted || extract.bTimedOut || extract.bSignalled || extract.nExitStatus >= 2) {
         DiagPrintf("unzip exit %d: %s\n", extract.nExitStatus, extract.strOutput.c_str());
         return FailUnzip("Failed to unzip the trend file.");
     }
     // Links or devices in an archive could lead the readers outside the folder.
-    return OnlyFilesAndFolders(m_strExtractFolder);
+    return bOpenedUp && OnlyFilesAndFolders(m_strExtractFolder);
 }
 
 bool CTrendProcessor::FailUnzip(const char* pszBox)

@@ -188,9 +188,22 @@ TEST_F(EditListCtrlTest, FilterRefusesLettersAndSpacesTypedOrPasted)
     QApplication::clipboard()->setText(QStringLiteral("7x.5 "));
     QTest::keyClick(pEdit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(pEdit->text(), QStringLiteral("127.5")) << "pasted text is filtered as well";
+    // The menu's Paste and the mouse's go the same way, and the text that was there stays.
+    pEdit->setCursorPosition(0);
+    QApplication::clipboard()->setText(QStringLiteral("a9"));
+    pEdit->paste();
+    EXPECT_EQ(pEdit->text(), QStringLiteral("9127.5"));
     QTest::keyClick(pEdit, Qt::Key_Enter);
     ASSERT_EQ(m_vecEdits.size(), 1u);
-    EXPECT_EQ(m_vecEdits[0].strText, "127.5");
+    EXPECT_EQ(m_vecEdits[0].strText, "9127.5");
+
+    m_pGrid->SetItemText(1, 1, "Off");
+    Click(1, 1);
+    ASSERT_NE(OpenEdit(), nullptr);
+    QTest::keyClick(OpenEdit(), Qt::Key_End);
+    QTest::keyClicks(OpenEdit(), "5");
+    EXPECT_EQ(OpenEdit()->text(), QStringLiteral("Off5"));
+    QTest::keyClick(OpenEdit(), Qt::Key_Escape);
 }
 
 TEST_F(EditListCtrlTest, ClickElsewhereCommitsBeforeTheNextEditOpens)

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -105,6 +106,7 @@ TEST(ProfileDisplayShippedTest, EveryTabOfEveryTypeShowsTheRowsItsControlsCount)
     CWindowFixture fixture;
     CTestZoktDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog());
+    int nTwoGridTabs = 0;
     for (int nFamily = 0; nFamily < kFamilyCount; ++nFamily) {
         ASSERT_NE(dlg.Fake(nFamily), nullptr);
         dlg.m_pInstrument = dlg.Fake(nFamily);
@@ -147,13 +149,22 @@ TEST(ProfileDisplayShippedTest, EveryTabOfEveryTypeShowsTheRowsItsControlsCount)
                     ASSERT_NE(pControl, nullptr) << strWhere << " schedule " << nRow;
                     EXPECT_EQ(dlg.ScheduleGrid()->GetItemText(nRow, 0), pControl->m_strLabel);
                 }
-                // Norrim never shows the schedule grid.
-                if (instrument.m_strFamily == "Norrim") {
-                    EXPECT_FALSE(dlg.ScheduleGrid()->isVisibleTo(&dlg));
+                // Two grids on NiBP-Temp, except on a Norrim and in the Instrument and
+                // VitalSignsCheck types; one grid everywhere else.
+                bool bTwoGrids = strTab == "NiBP-Temp" && instrument.m_strFamily != "Norrim" &&
+                                 type.m_strName != "Instrument" &&
+                                 type.m_strName != "VitalSignsCheck";
+                EXPECT_EQ(dlg.ScheduleGrid()->isVisibleTo(&dlg), bTwoGrids)
+                    << strWhere << " tab " << strTab;
+                if (bTwoGrids) {
+                    EXPECT_EQ(dlg.ScheduleGrid()->GetItemCount(), 5) << strWhere;
+                    ++nTwoGridTabs;
                 }
             }
         }
     }
+    // The shipped file shows the schedule grid where the window can show it.
+    EXPECT_GT(nTwoGridTabs, 0);
 }
 
 TEST_F(ProfileDisplayTest, TabsGridsAndLayoutOfTheTypes)
@@ -306,6 +317,23 @@ TEST_F(ProfileDisplayTest, AnEditOpenAtATabChangeIsStoredForItsOwnTab)
     EXPECT_EQ(pProfile->m_aValues[2], "33");
     EXPECT_EQ(pProfile->m_aValues[5], "39.0") << "Temp High, row 1 of the new tab, unchanged";
     EXPECT_EQ(Column(pGrid, 1), (std::vector<std::string>{"Manual", "39.0"}));
+}
+
+TEST_F(ProfileDisplayTest, OpeningAMenuEndsAnOpenEditFirst)
+{
+    ASSERT_TRUE(m_dlg.OnInitDialog());
+    CProfile* pProfile = AddDefaultProfile(UserDefined(), "Mine");
+    m_dlg.RefreshProfiles();
+    ASSERT_TRUE(ShowActive(&m_dlg));
+    CEditListCtrl* pGrid = m_dlg.ParamGrid();
+    QPoint pt = pGrid->visualRect(pGrid->model()->index(1, 1)).center();
+    QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, pt);
+    ASSERT_TRUE(CInPlaceEdit::Current() && CInPlaceEdit::Current()->IsEditing());
+    QTest::keyClicks(CInPlaceEdit::Current(), "12");
+    // A menu takes no focus, so the edit ends when the menu is about to open.
+    emit m_dlg.GetSubMenu(0)->aboutToShow();
+    EXPECT_FALSE(CInPlaceEdit::Current()->IsEditing());
+    EXPECT_EQ(pProfile->m_aValues[2], "12");
 }
 
 TEST(ProfileConversionTest, TwinsAndPrismoPartners)

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "instrument/ConfigFileLoader.h"
+#include "instrument/ValueTypes.h"
 #include "platform/Files.h"
 #include "support/DiagCapture.h"
 #include "support/RecordingOwnerWindow.h"
@@ -214,8 +215,12 @@ TEST(ConfigFileLoader, ShippedFileParsesWithoutMessage)
     EXPECT_EQ(pHyx->m_listChoices.size(), 100u);
     EXPECT_EQ(pHyx->m_listChoices[0], "0.00");
     EXPECT_EQ(pHyx->m_listChoices[99], "0.99");
-    const CParamControl* pSchedule =
-        FindControl(norrimAdult, "INFOTYPE_PARAM_NIBP_SCHEDULE_ENTRY_3");
+    const CProfileType& morlanAdult = load.Type("Morlan", "Adult");
+    const CParamControl* pSchedule = FindControl(morlanAdult, "INFOTYPE_NIBP_SCHEDULE_ENTRY_3");
+    EXPECT_EQ(pSchedule->m_strInfoTypeId, "C0700A18");
+    EXPECT_EQ(pSchedule->m_nType, TYPE_UINT32) << "a packed schedule entry needs 32 bits";
+    // Kiv 97's NiBP-Temp tab: fourteen parameter rows, then the five schedule entries.
+    EXPECT_EQ(morlanAdult.m_mapTabRows.at("NiBP-Temp"), 19);
     EXPECT_EQ(pSchedule->m_nKind, KIND_NIBP);
     EXPECT_EQ(pSchedule->m_listHours.size(), 2u + 24u);
     EXPECT_EQ(pSchedule->m_listHours[0], "Off");

@@ -75,11 +75,11 @@ void CZipWriter::AddFile(const std::string& strName, const std::string& strData)
     m_vecEntries.push_back(entry);
 }
 
-void CZipWriter::AddFolder(const std::string& strName)
+void CZipWriter::AddFolder(const std::string& strName, std::uint32_t dwMode)
 {
     SEntry entry;
     entry.strName = strName;
-    entry.dwMode = 040755;
+    entry.dwMode = 040000 | (dwMode & 07777);
     m_vecEntries.push_back(entry);
 }
 

@@ -14,7 +14,8 @@ class CZipWriter
 {
 public:
     void AddFile(const std::string& strName, const std::string& strData);
-    void AddFolder(const std::string& strName); // the name ends in '/'
+    // The name ends in '/'; the mode is the one unzip restores on the folder.
+    void AddFolder(const std::string& strName, std::uint32_t dwMode = 040755);
     void AddSymlink(const std::string& strName, const std::string& strTarget);
     void AddEncrypted(const std::string& strName, const std::string& strData,
                       const std::string& strPassword);

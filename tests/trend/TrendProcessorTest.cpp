@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/CommStatus.h"
@@ -35,6 +39,37 @@ CTrendZipBuilder Archive(std::uint16_t wVersion)
     builder.Header(Header(wVersion)).InfotypeMap("10 X_PARAM_HR\n20 X_EVENT_ALARM\n");
     builder.File("0000abcd/Parameters.dat", std::string(12, '\0'));
     return builder;
+}
+
+// Runs fn in a child process that file permissions bind as they bind the tool's user: when the
+// tests run as root, the child gives up root's way around them. fn's result (0 to 255), or -1
+// when the child did not end normally.
+int RunBoundByPermissions(const std::function<int()>& fn)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return -1;
+    }
+    if (pid == 0) {
+        if (::geteuid() == 0) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2] = {};
+            if (::syscall(SYS_capget, &header, data) != 0) {
+                ::_exit(200);
+            }
+            for (const int nCap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+                data[nCap / 32].effective &= ~(1u << (nCap % 32));
+                data[nCap / 32].permitted &= ~(1u << (nCap % 32));
+            }
+            if (::syscall(SYS_capset, &header, data) != 0) {
+                ::_exit(201);
+            }
+        }
+        ::_exit(fn());
+    }
+    int nStatus = 0;
+    while (::waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
 bool EndsWith(const std::string& str, const std::string& strEnd)
@@ -214,14 +249,73 @@ TEST_F(TrendProcessorTest, HostileEntries)
     CZipWriter dots = Archive(4102).Zip();
     dots.AddFile("../escaped.txt", "x");
     dots.AddFile("0000abcd/../../escaped2.txt", "x");
+    const std::string strAbsolute = "/tmp/zokt-absolute-" + std::to_string(::getpid()) + ".txt";
+    dots.AddFile(strAbsolute, "x");
     dots.Write(Zip("dots"));
     m_proc.m_vecTrendFile = {"dots"};
     m_proc.ProcessTrend(m_temp.Path());
     EXPECT_FALSE(PathExists(JoinPath(m_temp.Path(), "../escaped.txt")));
     EXPECT_FALSE(PathExists(m_temp / "escaped.txt"));
     EXPECT_FALSE(PathExists(m_temp / "escaped2.txt"));
+    EXPECT_FALSE(PathExists(strAbsolute));
     EXPECT_FALSE(PathExists(m_temp / "dots")); // cleaned up whatever the outcome
-    EXPECT_TRUE(m_vecContexts.empty() || m_vecContexts.back().strArchiveName == "dots");
+    // unzip drops the "../" and the leading '/', so the archive is read from its own folder.
+    ASSERT_EQ(m_vecContexts.size(), 1u);
+    EXPECT_EQ(m_vecContexts.back().strArchiveName, "dots");
+}
+
+// unzip gives folders the modes stored in the archive. A folder the user may enter but not list
+// must not hide a link from the check, and one the user may not write must still be removed.
+TEST_F(TrendProcessorTest, StoredFolderModesHideNothing)
+{
+    CTempFolder outside;
+    outside.WriteFile("victim.txt", "secret");
+    CZipWriter hidden = Archive(4102).Zip();
+    hidden.AddFolder("locked/", 0300); // searchable, not readable
+    hidden.AddSymlink("locked/link", outside / "victim.txt");
+    hidden.Write(Zip("hidden"));
+    CZipWriter sealed = Archive(4102).Zip();
+    sealed.AddFolder("sealed/", 0500); // nothing can be removed from it
+    sealed.AddFile("sealed/file.dat", "x");
+    sealed.AddFolder("sealed/inner/", 0);
+    sealed.Write(Zip("sealed"));
+
+    const struct
+    {
+        const char* pszName;
+        bool bOk;
+        int nStatus;
+    } kCases[] = {{"hidden", false, COMM_UNZIP_FAILED}, {"sealed", true, COMM_SUCCESS}};
+    for (const auto& c : kCases) {
+        g_nCommStatus = COMM_SUCCESS;
+        m_proc.m_vecTrendFile = {c.pszName};
+        const int nResult = RunBoundByPermissions([&] {
+            const bool bOk = m_proc.ProcessTrend(m_temp.Path());
+            return (bOk ? 1 : 0) | static_cast<int>(g_nCommStatus) << 1;
+        });
+        EXPECT_EQ(nResult, (c.bOk ? 1 : 0) | c.nStatus << 1) << c.pszName;
+        EXPECT_FALSE(PathExists(m_temp / c.pszName)) << c.pszName;
+        EXPECT_EQ(FileExists(Zip(c.pszName)), !c.bOk) << c.pszName;
+    }
+}
+
+// Archive names that look like unzip's options are still names: "-d" must not move the
+// extraction, "-x" must not exclude anything.
+TEST_F(TrendProcessorTest, NamesThatLookLikeOptions)
+{
+    for (const char* pszName : {"-t", "-d", "-x_3-5-2024_9-7-3", "--"}) {
+        Add(pszName, Archive(4102));
+    }
+    EXPECT_TRUE(m_proc.ProcessTrend(m_temp.Path()));
+    ASSERT_EQ(m_vecContexts.size(), 4u);
+    EXPECT_EQ(m_vecExtracted, std::vector<bool>(4, true));
+    EXPECT_TRUE(ListFolder(m_temp.Path()).empty()); // every zip and folder gone, nothing else made
+
+    // The same in post-process mode, for a file the user chose.
+    Archive(4105).WriteZip(Zip("-qq"));
+    m_proc.m_bPostProcess = true;
+    EXPECT_TRUE(m_proc.ProcessTrend(Zip("-qq")));
+    EXPECT_EQ(m_vecContexts.back().strArchiveName, "-qq");
 }
 
 TEST_F(TrendProcessorTest, ExistingExtractionFolderIsNeitherUsedNorDeleted)

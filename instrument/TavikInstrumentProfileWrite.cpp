@@ -1,0 +1,378 @@
+// Writing the edited profiles as profile files for the instrument.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "instrument/CustomProfileCount.h"
+#include "instrument/ProfileFileName.h"
+#include "instrument/ProfileFileText.h"
+#include "instrument/TavikInstrument.h"
+#include "platform/Diag.h"
+#include "platform/Files.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+// Below this revision Morlan instruments take no CCHD file and Quillet instruments (of the
+// smaller profile set) only the instrument profile.
+constexpr int kRevCchdAndQuillet = 0x1032;
+// Profiles of the smaller profile set.
+constexpr int kSmallProfileSet = 5;
+
+const char* const kszDefaultProfile = "defaultprofile.prf";
+const char* const kszIncompatibleVersion = "Incompatible file version on this instrument.";
+const char* const kszProfileLabel = "INFOTYPE_INST_PROFILE_LABEL";
+const char* const kszZrsAddress = "INFOTYPE_GATEWAY_SETTING_ZRS_SERVER_IP_ADDRESS";
+const char* const kszHeader2 = "#InfoType,Type,Value,Sticky,Changeable";
+const char* const kszHeader3 = "#InfoType,Key,Type,Value,Sticky,Changeable,Comment";
+// The header of a format-3 "defaultprofile.prf", as the instrument's own files have it.
+const char* const kszDefaultHeader3 = "#InfoType,Type,Value,Sticky,Changeable,Comment";
+// The two refusals are the instrument's texts, blanks included.
+const char* const kszTooManyCustom = "Please check the device compatibility, Cannot write more "
+                                     "than 5  custom profiles to this device.";
+const char* const kszColourRefused = "The color: %s is not compatible with this device,Please "
+                                     "Select a Color that is Compatible with this Device";
+// A box without a caption of its own shows the system's default caption.
+const char* const kszDefaultCaption = "Error";
+// Colours the smaller profile set does not have.
+const char* const kaszNewColours[] = {"Green", "Blue", "Purple", "Lime", "Teal", "Amber"};
+
+// The Norrim keys of the settings that travel in the "RemoteTavik" files, and in the others.
+const std::uint32_t kadwRemoteKeys[] = {0x10101000, 0x10101010, 0x10106000};
+const std::uint32_t kadwLocalKeys[] = {
+    0x301000,   0x301010,   0x306000,   0x10202000, 0x10203000, 0x10204000, 0x10205000, 0x10206000,
+    0x10207000, 0x10207010, 0x10207020, 0x10208000, 0x10208010, 0x10208020, 0x10403000, 0x10405000,
+};
+
+bool StartsWith(const std::string& strText, const char* pszPrefix)
+{
+    return strText.compare(0, std::char_traits<char>::length(pszPrefix), pszPrefix) == 0;
+}
+
+bool EndsWith(const std::string& strText, const char* pszSuffix)
+{
+    const std::size_t n = std::char_traits<char>::length(pszSuffix);
+    return strText.size() >= n && strText.compare(strText.size() - n, n, pszSuffix) == 0;
+}
+
+bool Contains(const std::string& strText, const char* pszPart)
+{
+    return strText.find(pszPart) != std::string::npos;
+}
+
+// A status line, formed as in a 512-byte buffer; posted lines go on without waiting.
+void StatusLine(COwnerWindow* pWnd, std::string strLine, bool bPost = false)
+{
+    if (strLine.size() > 511) {
+        strLine.resize(511);
+    }
+    if (pWnd == nullptr) {
+        return;
+    }
+    if (bPost) {
+        pWnd->PostStatus(strLine);
+    } else {
+        pWnd->SendStatus(strLine);
+    }
+}
+
+void RefusalBox(COwnerWindow* pWnd, const std::string& strText)
+{
+    if (pWnd != nullptr) {
+        pWnd->MessageBox(strText, kszDefaultCaption, MB_ICON_NONE, MB_BUTTONS_OK);
+    } else {
+        DiagWrite("Message without window: " + strText + "\n");
+    }
+}
+
+// Appends the text to the file, creating it; false when it cannot be opened or written. The
+// file is closed again in every case.
+bool AppendText(const std::string& strPath, const std::string& strText)
+{
+    std::FILE* pFile = std::fopen(strPath.c_str(), "ab");
+    if (pFile == nullptr) {
+        DiagWrite("Cannot create " + strPath + "\n");
+        return false;
+    }
+    const bool bWritten = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size();
+    const bool bClosed = std::fclose(pFile) == 0;
+    if (!bWritten || !bClosed) {
+        DiagWrite("Cannot write " + strPath + "\n");
+    }
+    return bWritten && bClosed;
+}
+
+// The file of a profile for one of its type's patterns: the pattern with the profile number.
+std::string ProfileFileFor(const std::string& strPattern, const CProfile& profile)
+{
+    return FillFilePattern(strPattern, ProfileNumber(profile.m_strFileName));
+}
+
+// The ZRS server address a.b.c.d as the signed decimal value of the 32-bit number with a in
+// its most significant byte. The parts are decimal, as the grid checks them ("010" is 10).
+std::string ZrsAddressNumber(const std::string& strAddress)
+{
+    std::uint32_t n = 0;
+    std::size_t nStart = 0;
+    for (;;) {
+        const std::size_t nDot = strAddress.find('.', nStart);
+        const std::string strPart =
+            strAddress.substr(nStart, nDot == std::string::npos ? nDot : nDot - nStart);
+        n = n * 256u + StrToUL(strPart, 10);
+        if (nDot == std::string::npos) {
+            break;
+        }
+        nStart = nDot + 1;
+    }
+    return Format("%d", static_cast<std::int32_t>(n));
+}
+
+} // namespace
+
+bool CTavikInstrument::IsKeyAllowed(const std::string& strFileName, const std::string& strKey)
+{
+    if (m_strModel != "Norrim") {
+        return true;
+    }
+    const std::uint32_t dwKey = StrToUL(strKey, 16);
+    if (Contains(strFileName, "RemoteTavik")) {
+        return std::find(std::begin(kadwRemoteKeys), std::end(kadwRemoteKeys), dwKey) !=
+               std::end(kadwRemoteKeys);
+    }
+    return std::find(std::begin(kadwLocalKeys), std::end(kadwLocalKeys), dwKey) !=
+           std::end(kadwLocalKeys);
+}
+
+namespace {
+
+// The Value column of one control of a profile.
+std::string ValueColumn(CTavikInstrument& instrument, const CParamControl& control,
+                        const std::string& strValue, const CProfile& profile, bool bSysVar,
+                        int nFormat)
+{
+    if (control.m_strInfoType == kszProfileLabel) {
+        return profile.m_strName;
+    }
+    if (bSysVar) {
+        return strValue;
+    }
+    if (nFormat == 3 && control.m_strInfoType == kszZrsAddress) {
+        return ZrsAddressNumber(strValue);
+    }
+    std::string strRaw;
+    switch (control.m_nKind) {
+    case KIND_VALUE:
+        strRaw = strValue;
+        instrument.DisplayToRaw(&control, strRaw);
+        return strRaw;
+    case KIND_ENUM: {
+        // A value that is no label of the control (a value kept from elsewhere) is written as
+        // the number it reads as, not as the instrument value of some other label.
+        const auto it = control.m_mapLabelToValue.find(strValue);
+        if (it != control.m_mapLabelToValue.end()) {
+            strRaw = it->second;
+        } else {
+            DiagWrite("No choice " + strValue + " in " + control.m_strInfoType + "\n");
+            strRaw = strValue;
+        }
+        instrument.DisplayToRaw(&control, strRaw);
+        return strRaw;
+    }
+    default:
+        return strValue;
+    }
+}
+
+// The text of one profile file f of a profile: version line, header and data lines.
+std::string ProfileFileText(CTavikInstrument& instrument, const CProfileType& type,
+                            const CProfile& profile, const std::string& f, int nFormat)
+{
+    std::string strText = "#Version " + instrument.m_strProfileVersion + "\n";
+    strText += nFormat == 2 ? kszHeader2 : kszHeader3;
+    strText += '\n';
+    auto addLines = [&](const std::vector<std::unique_ptr<CParamControl>>& list,
+                        const std::vector<std::string>& aValues,
+                        const std::vector<std::string>& aKeys, bool bSysVar) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const CParamControl& control = *list[i];
+            const std::string strValue = i < aValues.size() ? aValues[i] : std::string();
+            if (nFormat == 2) {
+                if (Contains(control.m_strInfoType, "HEMX_ALT2") ||
+                    (!bSysVar && (Contains(control.m_strInfoType, "HISTOGRAM") ||
+                                  Contains(control.m_strInfoType, "VIGILO_ENCRYPTION")))) {
+                    continue;
+                }
+                if (i >= aKeys.size() || aKeys[i] != f) {
+                    continue;
+                }
+                strText += control.m_strInfoType + "," + Format("%d", control.m_nType) + "," +
+                           ValueColumn(instrument, control, strValue, profile, bSysVar, 2) +
+                           ",1,1\n";
+            } else {
+                if (!instrument.IsKeyAllowed(f, control.m_strKey)) {
+                    continue;
+                }
+                const int nType = control.m_strInfoType == kszZrsAddress ? 2 : control.m_nType;
+                strText += control.m_strInfoTypeId + "," + control.m_strKey + "," +
+                           Format("%d", nType) + "," +
+                           ValueColumn(instrument, control, strValue, profile, bSysVar, 3) +
+                           ",1,1,#" + control.m_strInfoType + "," + control.m_strFeatureKey + "\n";
+            }
+        }
+    };
+    addLines(type.m_pControls, profile.m_aValues, profile.m_aKeys, false);
+    addLines(type.m_pSysVars, profile.m_aSysValues, profile.m_aSysKeys, true);
+    return strText;
+}
+
+} // namespace
+
+int CTavikInstrument::WriteProfileFiles()
+{
+    // Without a known format nothing is written: files of a guessed format, or empty ones,
+    // would change the instrument's settings in ways nobody chose.
+    const int nFormat = AtoI(m_strProfileVersion);
+    if (nFormat != 2 && nFormat != 3) {
+        StatusLine(m_pMainWnd, kszIncompatibleVersion);
+        return 0;
+    }
+
+    const int nCapacity = m_session.GetCustomProfileCount();
+    const bool bPolicy = m_session.m_bPolicySupported;
+    const bool bOldRevision = m_nProtocolVersion < kRevCchdAndQuillet;
+    const bool bSmallSet = nCapacity <= kSmallProfileSet;
+    const bool bMorlan = m_strModel == "Morlan";
+    const bool bNorrim = m_strModel == "Norrim";
+    const bool bQuillet = m_strModel == "Quillet";
+    const int nTypes = std::min(m_nProfileTypes, kMaxProfileTypes);
+
+    // Phase 1: what the connected instrument cannot take.
+    bool bCchdWritable = true;
+    bool bMorlanCheckWritable = true;
+    bool bNorrimCheckWritable = true;
+    bool bNorrimCheckTold = false;
+    bool bQuilletAllowed = !bOldRevision;
+    std::vector<std::string> vecRefused;
+    std::size_t nTotalProfiles = 0;
+    for (int t = 0; t < nTypes; ++t) {
+        const CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
+        const std::size_t nPatterns = type.m_listFilePatterns.size();
+        nTotalProfiles += type.m_listProfiles.size();
+        for (const auto& pProfile : type.m_listProfiles) {
+            for (const std::string& strPattern : type.m_listFilePatterns) {
+                const std::string f = ProfileFileFor(strPattern, *pProfile);
+                if (bMorlan && StartsWith(f, "CCHD") && nPatterns == 1 && bOldRevision) {
+                    StatusLine(m_pMainWnd,
+                               "CCHD profile file is not created for this Kiv-97 version.", true);
+                    bCchdWritable = false;
+                    continue;
+                }
+                if (bMorlan && EndsWith(f, "SpotCheck1.prf") && nPatterns == 1 && !bPolicy) {
+                    StatusLine(m_pMainWnd,
+                               "Vital Signs Check profile file is not created for this Kiv-97 "
+                               "version.",
+                               true);
+                    bMorlanCheckWritable = false;
+                    continue;
+                }
+                if (bNorrim && EndsWith(f, "Check1.prf") && nPatterns == 2 && !bPolicy) {
+                    bNorrimCheckWritable = false;
+                    if (!bNorrimCheckTold) {
+                        bNorrimCheckTold = true;
+                        StatusLine(m_pMainWnd,
+                                   "Vital Signs Check profile file is not created for this "
+                                   "Norrim version.",
+                                   true);
+                        continue;
+                    }
+                }
+                if (bQuillet && bOldRevision && bSmallSet) {
+                    if (!StartsWith(f, "Inst")) {
+                        vecRefused.push_back(f);
+                        continue;
+                    }
+                    bQuilletAllowed = true;
+                }
+                if (!bQuillet && g_nCustomProfileCount.load() > nCapacity) {
+                    RefusalBox(m_pMainWnd, kszTooManyCustom);
+                    return 0;
+                }
+                if (!bQuillet && StartsWith(f, "Cust") && bSmallSet) {
+                    for (const std::string& strValue : pProfile->m_aValues) {
+                        for (const char* pszColour : kaszNewColours) {
+                            if (strValue == pszColour) {
+                                RefusalBox(m_pMainWnd, Format(kszColourRefused, strValue.c_str()));
+                                return 0;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (nTotalProfiles == 1 && (!bCchdWritable || !bMorlanCheckWritable || !bNorrimCheckWritable)) {
+        return 0; // the only profile cannot be written
+    }
+    for (const std::string& strName : vecRefused) {
+        StatusLine(m_pMainWnd,
+                   Format("%s file is not created for this version of kiv-67.", strName.c_str()));
+    }
+    if (bQuillet && !bQuilletAllowed) {
+        return 0;
+    }
+
+    // Phase 2: the files.
+    DeleteProfileFiles(m_strOutDir);
+    const std::string strDefaultPath = JoinPath(m_strOutDir, kszDefaultProfile);
+    bool bPowerOnWritten = false;
+    for (int t = 0; t < nTypes; ++t) {
+        CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
+        if ((bMorlan && type.m_strName == "CCHD" && bOldRevision) ||
+            (bMorlan && type.m_strName == "VitalSignsCheck" && !bPolicy) ||
+            (bQuillet && type.m_strName != "Instrument" && bOldRevision) ||
+            (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy)) {
+            continue;
+        }
+        for (const auto& pProfile : type.m_listProfiles) {
+            for (const std::string& strPattern : type.m_listFilePatterns) {
+                const std::string f = ProfileFileFor(strPattern, *pProfile);
+                if (!AppendText(JoinPath(m_strOutDir, f),
+                                ProfileFileText(*this, type, *pProfile, f, nFormat))) {
+                    return 0;
+                }
+                if (pProfile->m_bPowerOn == 0 || bPowerOnWritten) {
+                    continue;
+                }
+                // The power-on part of "defaultprofile.prf": the first power-on profile met.
+                const int nSlot = GetProfileSlot(type.m_strName, pProfile->m_strFileName);
+                std::string strText = "#Version " + m_strProfileVersion + "\n";
+                if (nFormat == 2) {
+                    strText += std::string(kszHeader2) + "\n" + type.m_strPowerOnInfoType +
+                               Format(",2,%d,1,1\n", nSlot);
+                } else {
+                    strText += std::string(kszDefaultHeader3) + "\n" + m_strPowerOnId + "," +
+                               m_strPowerOnKey + Format(",2,%d,1,1,#", nSlot) + m_strPowerOnName +
+                               "," + m_strPowerOnTail + "\n";
+                }
+                if (!AppendText(strDefaultPath, strText)) {
+                    return 0;
+                }
+                bPowerOnWritten = true;
+            }
+        }
+    }
+
+    // The system mode follows the power-on line, for every family but Tavik.
+    if (nFormat == 3 && m_bSystemModeFound && (bMorlan || bQuillet || bNorrim) && bPowerOnWritten) {
+        if (!AppendText(strDefaultPath, m_strSystemModeId + "," + m_strSystemModeKey + ",2," +
+                                            m_strSystemModeValue + ",1,1,#" + m_strSystemModeName +
+                                            "," + m_strSystemModeTail + "\n")) {
+            return 0;
+        }
+        m_bSystemModeFound = false;
+    }
+    StatusLine(m_pMainWnd, Format("Temporary files written to %s.", m_strOutDir.c_str()));
+    return 1;
+}

@@ -1,0 +1,265 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "instrument/TavikInstrument.h"
+#include "link/SerialConnection.h"
+#include "link/SslConnection.h"
+#include "link/TcpConnection.h"
+#include "platform/CommStatus.h"
+#include "platform/Files.h"
+#include "sim/InstrumentSim.h"
+#include "sim/SimListener.h"
+#include "sim/SimPtyTransport.h"
+#include "sim/SimTcpTransport.h"
+#include "sim/SimTlsTransport.h"
+#include "support/RecordingOwnerWindow.h"
+#include "support/TempFolder.h"
+#include "support/TestCertificates.h"
+#include "tests/link/NetTestHelpers.h"
+
+namespace oprig {
+
+enum class ELink
+{
+    Pty,
+    Tcp,
+    Tls,
+};
+
+inline const char* LinkName(const ::testing::TestParamInfo<ELink>& info)
+{
+    switch (info.param) {
+    case ELink::Pty:
+        return "Pty";
+    case ELink::Tcp:
+        return "Tcp";
+    case ELink::Tls:
+        return "Tls";
+    }
+    return "Unknown";
+}
+
+using nettest::OpenDescriptorCount;
+using nettest::RefusedPort;
+
+// An instrument that answers nothing at all.
+inline SSimFault SilenceAll()
+{
+    SSimFault fault;
+    fault.eFault = ESimFault::Silence;
+    fault.nTimes = -1;
+    return fault;
+}
+
+// One instrument of a family in a working folder of its own (current for the rig's life, as
+// between the window's commands), on a simulated instrument reached over the chosen link, with
+// every wait shortened. Configure Config() and the folders, then Start, run the operation and
+// read the simulator's logs and the recording window.
+class COperationRig
+{
+public:
+    COperationRig(ELink eLink, const std::string& strFamily, int nBaudRate = 9600)
+        : m_eLink(eLink), m_strFamily(strFamily)
+    {
+        m_strWork = m_temp / "work";
+        CreateFolder(m_strWork);
+        m_strPrevious = GetCurrentFolder();
+        SetCurrentFolder(m_strWork);
+        m_config = SSimConfig::ForFamily(strFamily);
+
+        m_serial.m_pWnd = &m_wnd;
+        m_serial.m_nSettleMs = 0;
+        m_serial.m_nBaudRate = nBaudRate;
+        m_serial.m_nKeepAliveMs = 60000;
+        m_serial.m_nPollSliceMs = 20;
+        m_tcp.m_pWnd = &m_wnd;
+        m_tcp.m_strAddress = "127.0.0.1";
+        m_tcp.m_nPort = RefusedPort();
+        m_tcp.m_nSecondPort = m_tcp.m_nPort;
+        m_tcp.m_nConnectTimeoutMs = 1000;
+        m_tcp.m_nKeepAliveMs = 60000;
+        m_tcp.m_nPollSliceMs = 20;
+        m_ssl.m_pWnd = &m_wnd;
+        m_ssl.m_strAddress = "127.0.0.1";
+        m_ssl.m_nPort = RefusedPort();
+        m_ssl.m_nConnectTimeoutMs = 1000;
+        m_ssl.m_nHandshakeTimeoutMs = 2000;
+        m_ssl.m_nKeepAliveMs = 60000;
+        m_ssl.m_nPollSliceMs = 20;
+
+        CConnection* pNet = eLink == ELink::Tls ? static_cast<CConnection*>(&m_ssl) : &m_tcp;
+        m_pInstrument = std::make_unique<CTavikInstrument>(&m_serial, pNet, strFamily, &m_wnd);
+        m_pInstrument->m_strFamily = strFamily;
+        m_pInstrument->SetConnectionType(eLink == ELink::Pty ? "Serial" : "TCP");
+        m_pInstrument->m_nModeCommandPauseMs = 5;
+        m_pInstrument->m_nWriteSettleMs = 1;
+        m_pInstrument->m_session.m_nAnswerLimitMs = 400;
+        m_pInstrument->m_session.m_progressSweep.SetStepMs(1);
+        g_nCommStatus = COMM_SUCCESS;
+    }
+
+    ~COperationRig()
+    {
+        if (m_pSim) {
+            m_pSim->Stop();
+        }
+        m_serial.Disconnect();
+        m_tcp.Disconnect();
+        m_ssl.Disconnect();
+        m_pInstrument.reset();
+        SetCurrentFolder(m_strPrevious);
+    }
+    COperationRig(const COperationRig&) = delete;
+    COperationRig& operator=(const COperationRig&) = delete;
+
+    SSimConfig& Config() { return m_config; }
+
+    // Opens the link's transport and starts the simulator; with bClientFiles the TLS client
+    // credentials are installed in ZOKT_Auth. False when any of it failed.
+    bool Start(bool bClientFiles = true)
+    {
+        CSimTransport* pTransport = nullptr;
+        switch (m_eLink) {
+        case ELink::Pty:
+            if (!m_pty.Open()) {
+                return false;
+            }
+            m_serial.m_strDevice = m_pty.SlavePath();
+            pTransport = &m_pty;
+            break;
+        case ELink::Tcp:
+            if (!m_tcp_sim.Open()) {
+                return false;
+            }
+            m_tcp.m_nPort = m_tcp_sim.Port();
+            m_tcp.m_nSecondPort = m_tcp_sim.Port();
+            pTransport = &m_tcp_sim;
+            break;
+        case ELink::Tls: {
+            const std::string strPki = m_temp / "pki";
+            CreateFolder(strPki);
+            m_pCerts = std::make_unique<CTestCertificates>(strPki);
+            if (!m_pCerts->Ok() ||
+                (bClientFiles && !m_pCerts->InstallClientFiles(m_strWork, m_pCerts->m_strCaCert)) ||
+                !m_tls.Open(m_pCerts->m_strServerCert, m_pCerts->m_strServerKey,
+                            m_pCerts->m_strCaCert)) {
+                return false;
+            }
+            m_ssl.m_nPort = m_tls.Port();
+            pTransport = &m_tls;
+            break;
+        }
+        }
+        m_pSim = std::make_unique<CInstrumentSim>(*pTransport);
+        m_pSim->Config() = m_config;
+        return m_pSim->Start();
+    }
+
+    // Stops the simulator so that its logs are complete.
+    void Stop()
+    {
+        if (m_pSim) {
+            m_pSim->Stop();
+        }
+    }
+
+    CTavikInstrument& Instrument() { return *m_pInstrument; }
+    CTavikSession& Session() { return m_pInstrument->m_session; }
+    CInstrumentSim& Sim() { return *m_pSim; }
+    CRecordingOwnerWindow& Wnd() { return m_wnd; }
+    CSerialConnection& Serial() { return m_serial; }
+    const std::string& Work() const { return m_strWork; }
+    std::string WorkPath(const std::string& strRelative) const
+    {
+        return JoinPath(m_strWork, strRelative);
+    }
+    // Writes a file below the working folder (its folders created) and returns its path.
+    std::string PutFile(const std::string& strRelative, const std::string& strContent) const
+    {
+        const std::string strPath = ResolvePathNoCase(WorkPath(strRelative));
+        std::string strFolder = strPath.substr(0, strPath.rfind('/'));
+        CreateFolderTree(strFolder);
+        WriteFileBytes(strPath, std::vector<unsigned char>(strContent.begin(), strContent.end()));
+        return strPath;
+    }
+    // The names of the files of a folder below the working folder, in folder order.
+    std::vector<std::string> FilesIn(const std::string& strRelative) const
+    {
+        std::vector<std::string> vec;
+        for (const SFileEntry& e : ListFolder(WorkPath(strRelative), "*")) {
+            if (!e.bFolder) {
+                vec.push_back(e.strName);
+            }
+        }
+        return vec;
+    }
+    // The (command, sub-command) pairs of the requests the simulator received.
+    std::vector<std::pair<int, int>> RequestCodes() const
+    {
+        std::vector<std::pair<int, int>> vec;
+        for (const SSimFrameRecord& r : m_pSim->Requests()) {
+            vec.emplace_back(r.nCmd, r.nSub);
+        }
+        return vec;
+    }
+    // The names of the uploads the simulator received, in order.
+    std::vector<std::string> UploadNames() const
+    {
+        std::vector<std::string> vec;
+        for (const SSimUpload& u : m_pSim->Uploads()) {
+            vec.push_back(u.strName);
+        }
+        return vec;
+    }
+
+    // Whether the link of the last operation is closed on the program's side and the
+    // instrument saw its client go.
+    ::testing::AssertionResult LinkClosed()
+    {
+        if (m_serial.IsOpen()) {
+            return ::testing::AssertionFailure() << "serial port still open";
+        }
+        if (m_pSim && m_pSim->ClientCount() > 0 && !m_pSim->WaitForClientGone(2000)) {
+            return ::testing::AssertionFailure() << "the instrument still has its client";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    static void CreateFolderTree(const std::string& strFolder)
+    {
+        std::string strPart;
+        std::size_t nPos = 0;
+        while (nPos != std::string::npos) {
+            nPos = strFolder.find('/', nPos + 1);
+            strPart = strFolder.substr(0, nPos);
+            if (!strPart.empty() && !FolderExists(strPart)) {
+                CreateFolder(strPart);
+            }
+        }
+    }
+
+    ELink m_eLink;
+    std::string m_strFamily;
+    CTempFolder m_temp;
+    std::string m_strWork;
+    std::string m_strPrevious;
+    SSimConfig m_config;
+    CRecordingOwnerWindow m_wnd;
+    CSerialConnection m_serial;
+    CTcpConnection m_tcp;
+    CSslConnection m_ssl;
+    std::unique_ptr<CTestCertificates> m_pCerts;
+    CSimPtyTransport m_pty;
+    CSimTcpTransport m_tcp_sim;
+    CSimTlsTransport m_tls;
+    std::unique_ptr<CInstrumentSim> m_pSim;
+    std::unique_ptr<CTavikInstrument> m_pInstrument;
+};
+
+} // namespace oprig

@@ -1,0 +1,120 @@
+#include "trend/TrendOutputFiles.h"
+
+#include "platform/Files.h"
+#include "platform/Numbers.h"
+#include "trend/TrendText.h"
+
+namespace {
+
+// Data lines (rows and gap lines) a CSV file holds below its header before the export goes on
+// in the next continuation file.
+constexpr int kCsvDataLines = 65534;
+
+} // namespace
+
+void AppendRowDateTime(std::string& str, const SRowTime& t)
+{
+    AppendPadded(str, t.nMonth, 2);
+    str += '/';
+    AppendPadded(str, t.nDay, 2);
+    str += '/';
+    AppendPadded(str, t.nYear, 2);
+    str += ',';
+    AppendPadded(str, t.nHour, 2);
+    str += ':';
+    AppendPadded(str, t.nMinute, 2);
+    str += ':';
+    AppendPadded(str, t.nSecond, 2);
+    str += ',';
+}
+
+bool CTrendOutputFiles::Fail(const std::string& strWhy)
+{
+    m_strError = strWhy;
+    return false;
+}
+
+void CTrendOutputFiles::AddOutput(const std::string& strPath)
+{
+    if (m_pRunOutputs != nullptr) {
+        m_pRunOutputs->insert(strPath);
+    }
+}
+
+bool CTrendOutputFiles::CreateOut(const STrendExportContext& ctx, const std::string& strFirstLine)
+{
+    m_pRunOutputs = ctx.pRunOutputs;
+    const std::string strSuffix = ctx.bPostProcess ? "_PP" : "";
+    m_strBase = JoinPath(ctx.strTrendDir, ctx.strArchiveName + strSuffix);
+    const std::string strOutPath = m_strBase + ".out";
+    if (!m_fileOut.Create(strOutPath)) {
+        if (ctx.pWnd != nullptr) {
+            ctx.pWnd->MessageBox(Format("Could not create %s.", strOutPath.c_str()), "",
+                                 MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
+        }
+        return Fail("the .out file cannot be created");
+    }
+    AddOutput(strOutPath);
+    if (!m_fileOut.Write(strFirstLine + "\n") || !m_fileOut.Flush()) {
+        return Fail("the .out file could not be written");
+    }
+    return true;
+}
+
+bool CTrendOutputFiles::CreateCsv()
+{
+    const std::string strCsvPath = m_strBase + ".csv";
+    if (!m_fileCsv.Create(strCsvPath)) {
+        return Fail("the CSV file cannot be created");
+    }
+    AddOutput(strCsvPath);
+    m_nCsvLines = 1;
+    m_nContinuation = 0;
+    return true;
+}
+
+bool CTrendOutputFiles::WriteHeader(const std::string& strHeader)
+{
+    m_strHeader = strHeader;
+    if (!m_fileCsv.Write(m_strHeader) || !m_fileCsv.Flush()) {
+        return Fail("the CSV file could not be written");
+    }
+    m_nCsvLines = 1;
+    return true;
+}
+
+bool CTrendOutputFiles::WriteLine(const std::string& strCsv, const std::string& strOut)
+{
+    if (!m_fileCsv.Write(strCsv) || !m_fileOut.Write(strOut) || !m_fileCsv.Flush() ||
+        !m_fileOut.Flush()) {
+        return Fail("a line could not be written");
+    }
+    ++m_nCsvLines;
+    if (m_nCsvLines - 1 < kCsvDataLines) {
+        return true;
+    }
+    ++m_nContinuation;
+    if (!m_fileCsv.Close()) {
+        return Fail("the CSV file could not be written");
+    }
+    const std::string strPath = m_strBase + Format("_%d.csv", m_nContinuation);
+    if (!m_fileCsv.Create(strPath)) {
+        return Fail("continuation " + strPath + " cannot be created");
+    }
+    AddOutput(strPath);
+    m_nCsvLines = 1;
+    if (!m_fileCsv.Write(m_strHeader) || !m_fileCsv.Flush()) {
+        return Fail("the CSV file could not be written");
+    }
+    return true;
+}
+
+bool CTrendOutputFiles::Close()
+{
+    const bool bCsvClosed = m_fileCsv.Close();
+    const bool bOutClosed = m_fileOut.Close();
+    if (!(bCsvClosed && bOutClosed)) {
+        return Fail("an output file could not be written");
+    }
+    return true;
+}

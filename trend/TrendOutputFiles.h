@@ -1,0 +1,58 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "trend/OutputFile.h"
+#include "trend/TrendExport.h"
+
+// The date and time of a trend row, as the exporters step it from row to row.
+struct SRowTime
+{
+    int nYear = 1970;
+    int nMonth = 1; // 1..12
+    int nDay = 1;
+    int nHour = 0;
+    int nMinute = 0;
+    int nSecond = 0;
+};
+
+// "%02d/%02d/%02d,%02d:%02d:%02d," of month, day, four-digit year, hour, minute, second: the
+// date and time cells that begin every row.
+void AppendRowDateTime(std::string& str, const SRowTime& t);
+
+// The two outputs of one trend export: the ".out" file, never split, and the CSV file, which
+// goes on in numbered continuation files so that none holds more than 65534 data lines below
+// its header. Every line is written to both files and flushed at once; every write is checked.
+class CTrendOutputFiles
+{
+public:
+    // Creates "<output folder>/<archive>[_PP].out" and writes its first line. When it cannot
+    // be created the user is shown "Could not create %s." (exclamation icon).
+    bool CreateOut(const STrendExportContext& ctx, const std::string& strFirstLine);
+    // Creates the first CSV file beside the ".out" file.
+    bool CreateCsv();
+    // Writes the CSV header; every continuation file begins with the same header.
+    bool WriteHeader(const std::string& strHeader);
+    // Writes one line (a row or a gap line, its line feed included) to the CSV file and the
+    // ".out" file, flushes both, and after the 65534th data line of a CSV file goes on in the
+    // next continuation file.
+    bool WriteLine(const std::string& strCsv, const std::string& strOut);
+    // Closes both files; true when everything written reached them.
+    bool Close();
+    // What failed, for the diagnostic line.
+    const std::string& Error() const { return m_strError; }
+
+private:
+    bool Fail(const std::string& strWhy);
+    void AddOutput(const std::string& strPath);
+
+    std::set<std::string>* m_pRunOutputs = nullptr;
+    std::string m_strBase;
+    std::string m_strHeader;
+    std::string m_strError;
+    COutputFile m_fileOut;
+    COutputFile m_fileCsv;
+    int m_nCsvLines = 1;
+    int m_nContinuation = 0;
+};
