@@ -39,14 +39,6 @@ std::string Unframed(CInstrumentSim& sim)
     return std::string(vec.begin(), vec.end());
 }
 
-SSimFault SilenceAll()
-{
-    SSimFault fault;
-    fault.eFault = ESimFault::Silence;
-    fault.nTimes = -1;
-    return fault;
-}
-
 class TrendOperation : public ::testing::TestWithParam<ELink>
 {};
 
