@@ -49,6 +49,8 @@ public:
     // serial mode commands when they apply, has the session do the protocol work and closes
     // the connection again; a failed connect shows the session's authentication (status 7) or
     // time-out (status 6) box and leaves nothing open.
+    int OnRead() override;
+    int OnWrite() override;
     int OnRemove(const std::string& strFileName) override;
     // Downloads the instrument's trend archives into strFolder and, when bProcess, processes
     // them; the second form processes one archive from disk without connecting.

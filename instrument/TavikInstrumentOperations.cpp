@@ -80,7 +80,8 @@ int CTavikInstrument::OnRemove(const std::string& strFileName)
     }
     if (!bKnown) {
         DiagPrintf("Remove refused for \"%s\"\n", strFileName.c_str());
-        SendStatusLine(Format("%s is not a profile file of this instrument.", strFileName.c_str()));
+        SendStatusLine(
+            Format("\"%s\" is not a profile file of this instrument.", strFileName.c_str()));
         return 0;
     }
     if (!ConnectForOperation()) {

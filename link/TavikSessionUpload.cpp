@@ -20,6 +20,8 @@ constexpr unsigned char kOldHeaderPad = 0x00;
 constexpr std::size_t kMaxSentName = 240;
 // New-generation chunks that may fail before an upload is given up.
 constexpr int kMaxFailedChunks = 3;
+// File kinds are 0 (profiles) to 16 (VPN client key).
+constexpr int kLastKind = 16;
 
 const char* const kszPolicyRefused =
     "Please check the device compatibility, Cannot write policy file to this device.";
@@ -322,6 +324,10 @@ bool ReadExactly(std::ifstream& file, unsigned char* pBuffer, unsigned nCount)
 int CTavikSession::SendConfigFiles(int nKind)
 {
     m_bFileAccepted = false;
+    if (nKind < 0 || nKind > kLastKind) {
+        DiagPrintf("No file kind %d\n", nKind);
+        return 0;
+    }
     if (!VerifyConnection()) {
         return 0;
     }
@@ -373,6 +379,10 @@ int CTavikSession::SendConfigFiles(int nKind)
 int CTavikSession::SendFilesFromFolder(const std::string& strFolder, int nKind)
 {
     m_bFileAccepted = false;
+    if (nKind < 0 || nKind > kLastKind) {
+        DiagPrintf("No file kind %d\n", nKind);
+        return 0;
+    }
     m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
     if (nKind == 12 && m_wProtocolRev < kRevScoringTemplate) {
         if (m_pWnd != nullptr) {

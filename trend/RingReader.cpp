@@ -12,6 +12,9 @@
 namespace {
 
 constexpr std::uint64_t kAlign = 4096;
+constexpr std::size_t kBufferBudget = std::size_t{32} << 20;
+constexpr std::size_t kBufferMax = 65536;
+constexpr std::size_t kBufferMin = 512;
 
 // Reads up to nCount bytes at nOffset of the file; the number read (short at the end).
 std::size_t ReadFileRange(const std::string& strPath, std::uint64_t nOffset, unsigned char* pOut,
@@ -46,6 +49,12 @@ std::int64_t CRingReader::Mod(std::int64_t nValue, std::int64_t nModulus)
     }
     const std::int64_t r = nValue % nModulus;
     return r < 0 ? r + nModulus : r;
+}
+
+std::size_t CRingReader::BufferSizeFor(std::size_t nFiles)
+{
+    return nFiles == 0 ? kBufferMax
+                       : std::max(kBufferMin, std::min(kBufferMax, kBufferBudget / nFiles));
 }
 
 bool CRingReader::Open(const std::string& strPath, std::size_t nBufferSize)

@@ -22,6 +22,9 @@ class CRingReader
 public:
     // Euclidean modulo: the result lies in [0, nModulus) for every nValue; 0 when nModulus <= 0.
     static std::int64_t Mod(std::int64_t nValue, std::int64_t nModulus);
+    // The window each of nFiles readers open at once may keep, so that all of them together
+    // keep at most 32 MB (between 512 bytes and 64 KB each).
+    static std::size_t BufferSizeFor(std::size_t nFiles);
 
     // Opens a regular file and takes its size; false (and closed) when it does not open.
     // nBufferSize is the window kept in memory (at least 16 bytes).

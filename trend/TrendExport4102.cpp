@@ -19,11 +19,6 @@
 
 namespace {
 
-// All sample files together keep at most this much buffered.
-constexpr std::size_t kSampleBufferBudget = std::size_t{32} << 20;
-constexpr std::size_t kSampleBufferMax = 65536;
-constexpr std::size_t kSampleBufferMin = 512;
-
 bool IsLeapYear(int nYear)
 {
     return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
@@ -282,11 +277,7 @@ void CExport4102::OpenFiles()
     for (const TrendChannel& channel : m_vecChannels) {
         nSampleFiles += channel.vecParams.size();
     }
-    const std::size_t nBuffer =
-        nSampleFiles == 0
-            ? kSampleBufferMax
-            : std::max(kSampleBufferMin,
-                       std::min(kSampleBufferMax, kSampleBufferBudget / nSampleFiles));
+    const std::size_t nBuffer = CRingReader::BufferSizeFor(nSampleFiles);
     const std::int64_t nOldestRow = m_hdr.OldestRingRow();
     for (TrendChannel& channel : m_vecChannels) {
         for (TrendParam& param : channel.vecParams) {

@@ -106,6 +106,7 @@ TEST(ProfileDisplayShippedTest, EveryTabOfEveryTypeShowsTheRowsItsControlsCount)
     CWindowFixture fixture;
     CTestZoktDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog());
+    int nTwoGridTabs = 0;
     for (int nFamily = 0; nFamily < kFamilyCount; ++nFamily) {
         ASSERT_NE(dlg.Fake(nFamily), nullptr);
         dlg.m_pInstrument = dlg.Fake(nFamily);
@@ -148,13 +149,22 @@ TEST(ProfileDisplayShippedTest, EveryTabOfEveryTypeShowsTheRowsItsControlsCount)
                     ASSERT_NE(pControl, nullptr) << strWhere << " schedule " << nRow;
                     EXPECT_EQ(dlg.ScheduleGrid()->GetItemText(nRow, 0), pControl->m_strLabel);
                 }
-                // Norrim never shows the schedule grid.
-                if (instrument.m_strFamily == "Norrim") {
-                    EXPECT_FALSE(dlg.ScheduleGrid()->isVisibleTo(&dlg));
+                // Two grids on NiBP-Temp, except on a Norrim and in the Instrument and
+                // VitalSignsCheck types; one grid everywhere else.
+                bool bTwoGrids = strTab == "NiBP-Temp" && instrument.m_strFamily != "Norrim" &&
+                                 type.m_strName != "Instrument" &&
+                                 type.m_strName != "VitalSignsCheck";
+                EXPECT_EQ(dlg.ScheduleGrid()->isVisibleTo(&dlg), bTwoGrids)
+                    << strWhere << " tab " << strTab;
+                if (bTwoGrids) {
+                    EXPECT_EQ(dlg.ScheduleGrid()->GetItemCount(), 5) << strWhere;
+                    ++nTwoGridTabs;
                 }
             }
         }
     }
+    // The shipped file shows the schedule grid where the window can show it.
+    EXPECT_GT(nTwoGridTabs, 0);
 }
 
 TEST_F(ProfileDisplayTest, TabsGridsAndLayoutOfTheTypes)

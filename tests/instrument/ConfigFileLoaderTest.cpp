@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "instrument/ConfigFileLoader.h"
+#include "instrument/ValueTypes.h"
 #include "platform/Files.h"
 #include "support/DiagCapture.h"
 #include "support/RecordingOwnerWindow.h"
@@ -161,7 +162,11 @@ TEST(ConfigFileLoader, ShippedFileParsesWithoutMessage)
                     setKinds.insert(p->m_nKind);
                     EXPECT_GE(p->m_nType, 1) << p->m_strLabel;
                     EXPECT_FALSE(p->m_strInfoType.empty()) << p->m_strLabel;
-                    EXPECT_FALSE(p->m_strInfoTypeId.empty()) << p->m_strLabel;
+                    // InfoType ids are the instrument's 32-bit ids, all eight hex digits.
+                    EXPECT_EQ(p->m_strInfoTypeId.size(), 8u) << p->m_strLabel;
+                    EXPECT_EQ(p->m_strInfoTypeId.find_first_not_of("0123456789ABCDEF"),
+                              std::string::npos)
+                        << p->m_strLabel;
                     EXPECT_FALSE(p->m_strKey.empty()) << p->m_strLabel;
                     if (p->m_nKind == KIND_ENUM) {
                         EXPECT_GE(static_cast<int>(p->m_listChoices.size()), p->m_nChoices)
@@ -214,8 +219,12 @@ TEST(ConfigFileLoader, ShippedFileParsesWithoutMessage)
     EXPECT_EQ(pHyx->m_listChoices.size(), 100u);
     EXPECT_EQ(pHyx->m_listChoices[0], "0.00");
     EXPECT_EQ(pHyx->m_listChoices[99], "0.99");
-    const CParamControl* pSchedule =
-        FindControl(norrimAdult, "INFOTYPE_PARAM_NIBP_SCHEDULE_ENTRY_3");
+    const CProfileType& morlanAdult = load.Type("Morlan", "Adult");
+    const CParamControl* pSchedule = FindControl(morlanAdult, "INFOTYPE_NIBP_SCHEDULE_ENTRY_3");
+    EXPECT_EQ(pSchedule->m_strInfoTypeId, "C0700A18");
+    EXPECT_EQ(pSchedule->m_nType, TYPE_UINT32) << "a packed schedule entry needs 32 bits";
+    // Kiv 97's NiBP-Temp tab: fourteen parameter rows, then the five schedule entries.
+    EXPECT_EQ(morlanAdult.m_mapTabRows.at("NiBP-Temp"), 19);
     EXPECT_EQ(pSchedule->m_nKind, KIND_NIBP);
     EXPECT_EQ(pSchedule->m_listHours.size(), 2u + 24u);
     EXPECT_EQ(pSchedule->m_listHours[0], "Off");

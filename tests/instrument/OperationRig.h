@@ -47,6 +47,15 @@ inline const char* LinkName(const ::testing::TestParamInfo<ELink>& info)
 using nettest::OpenDescriptorCount;
 using nettest::RefusedPort;
 
+// An instrument that answers nothing at all.
+inline SSimFault SilenceAll()
+{
+    SSimFault fault;
+    fault.eFault = ESimFault::Silence;
+    fault.nTimes = -1;
+    return fault;
+}
+
 // One instrument of a family in a working folder of its own (current for the rig's life, as
 // between the window's commands), on a simulated instrument reached over the chosen link, with
 // every wait shortened. Configure Config() and the folders, then Start, run the operation and

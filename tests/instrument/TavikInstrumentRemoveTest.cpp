@@ -57,7 +57,7 @@ TEST(RemoveOperation, RemovesKnownNamesOnly)
         EXPECT_EQ(rig.Sim().RemovedProfiles(),
                   (std::vector<std::string>{"Adult1.prf", "RemoteTavikCustom3.prf"}));
         EXPECT_EQ(rig.Wnd().StatusLines().back(),
-                  "defaultprofile.prf is not a profile file of this instrument.");
+                  "\"defaultprofile.prf\" is not a profile file of this instrument.");
         EXPECT_TRUE(rig.Wnd().BoxTexts().empty());
         EXPECT_EQ(Unframed(rig.Sim()),
                   eLink == ELink::Pty ? "GWVNQJBQZGWVNQJBQZ" : ""); // once per remove

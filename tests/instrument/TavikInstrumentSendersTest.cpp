@@ -481,10 +481,7 @@ TEST(SenderConnect, ConnectionFailureResults)
 TEST(SenderConnect, SilentInstrument)
 {
     COperationRig rig(ELink::Tcp, "Tavik");
-    SSimFault fault;
-    fault.eFault = ESimFault::Silence;
-    fault.nTimes = -1;
-    rig.Config().vecFaults.push_back(fault);
+    rig.Config().vecFaults.push_back(SilenceAll());
     ASSERT_TRUE(rig.Start());
     rig.PutFile("Configs/wifi.cfg", "ssid");
     EXPECT_EQ(rig.Instrument().PrepareForRadioConfig(), -1);

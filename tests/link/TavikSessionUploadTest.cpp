@@ -581,6 +581,18 @@ TEST(SendConfigFiles, NoFolderSearchesNothing)
     EXPECT_EQ(s.window.ProgressRanges(), std::vector<int>{1});
 }
 
+TEST(SendConfigFiles, UnknownKindSendsNothing)
+{
+    STcpSimSession s("Tavik", 0x1035);
+    s.Put("OutDir/Adult1.prf", 10);
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(s.session.SendConfigFiles(17), 0);
+    EXPECT_EQ(s.session.SendConfigFiles(-1), 0);
+    EXPECT_EQ(s.session.SendFilesFromFolder(s.work / "OutDir", 17), 0);
+    s.Finish();
+    EXPECT_TRUE(s.Sim().Requests().empty());
+}
+
 TEST(SendConfigFiles, ScoringWritesItsDiagnosticLine)
 {
     CDiagCapture diag;

@@ -1,0 +1,75 @@
+// Reading the instrument's profiles and writing the edited ones back.
+#include "instrument/CustomProfileCount.h"
+#include "instrument/PlainMessage.h"
+#include "instrument/TavikInstrument.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// The profile-read selections of the session: every profile of the model, or
+// "defaultprofile.prf" alone.
+constexpr int kReadAllProfiles = 24;
+constexpr int kReadDefaultProfile = 23;
+
+// The file kind of the edited profiles in OutDir.
+constexpr int kKindProfiles = 0;
+
+} // namespace
+
+int CTavikInstrument::OnRead()
+{
+    DeleteProfileFiles(m_strInDir);
+    if (!ConnectForOperation()) {
+        return 0;
+    }
+    SendSerialModeCommands();
+    m_nProtocolVersion = static_cast<int>(m_session.GetProtocolVersion() & 0xFFFFu);
+    if (m_nProtocolVersion == 0) {
+        DisconnectAfterOperation();
+        return 0;
+    }
+    SendSerialModeCommands();
+    const int nResult = m_session.ReadProfiles(kReadAllProfiles);
+    if (nResult == 0) {
+        DisconnectAfterOperation();
+        return 0;
+    }
+    LoadInstrumentProfiles();
+    DisconnectAfterOperation();
+    return nResult;
+}
+
+int CTavikInstrument::OnWrite()
+{
+    if (!ConnectForOperation()) {
+        return 0;
+    }
+    SendSerialModeCommands();
+    m_nProtocolVersion = static_cast<int>(m_session.GetProtocolVersion() & 0xFFFFu);
+    if (m_nProtocolVersion == 0) {
+        m_session.ShowTimeoutError();
+        DisconnectAfterOperation();
+        return 0;
+    }
+    const int nCapacity = m_session.GetCustomProfileCount();
+    if (g_nCustomProfileCount > nCapacity && m_strModel != "Quillet") {
+        ShowPlainMessage(m_pMainWnd, "Please check the device compatibility, Cannot write more "
+                                     "than 5 custom profiles to this device.");
+        DisconnectAfterOperation();
+        return 0;
+    }
+    if (m_session.ReadProfiles(kReadDefaultProfile) == 0) {
+        DisconnectAfterOperation();
+        return 0;
+    }
+    ReadDefaultProfileModes();
+    if (WriteProfileFiles() == 0) {
+        DisconnectAfterOperation();
+        return 0;
+    }
+    const int nResult = m_session.SendConfigFiles(kKindProfiles);
+    GetClock().SleepMs(m_nWriteSettleMs);
+    ResetProgress();
+    DisconnectAfterOperation();
+    return nResult;
+}

@@ -1,0 +1,549 @@
+// The trend export of versions 4100 and 4101: one CSV row (and one ".out" row) per recorded
+// sample with its UTC date and time, one value per parameter and the events in force; a gap
+// line after every session followed by a gap; the CSV continued in numbered files. The two
+// versions are one algorithm with a few differences (files, sample interval, event records,
+// the ring of the 4101 data files).
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Diag.h"
+#include "platform/Files.h"
+#include "platform/Numbers.h"
+#include "trend/ManualEventNames.h"
+#include "trend/TrendArchive4100.h"
+#include "trend/TrendExport.h"
+#include "trend/TrendFiles.h"
+#include "trend/TrendOutputFiles.h"
+#include "trend/TrendText.h"
+#include "trend/WindowsTime.h"
+
+namespace {
+
+// In an archive whose sample ring is full the oldest rows may already be overwritten while the
+// archive is made: rows 0 to 300 are read but not written.
+constexpr std::int64_t kFullRingSkippedRows = 301;
+// The sample interval of version 4101.
+constexpr int kSampleInterval4101 = 2;
+// The buffer of an index file: it is read 4 bytes a row.
+constexpr std::size_t kIndexBufferSize = 512;
+
+// The scale factors of the fixed-point value types, single-precision constants as the
+// instrument's tools use them; the products are taken in double precision.
+constexpr float kFactor10 = 0.1f;
+constexpr float kFactor100 = 0.01f;
+constexpr float kFactor1000 = 0.001f;
+
+constexpr std::uint32_t kCodeDuration = 0x8160CC00; // "%s: %d seconds", shown once
+constexpr std::uint32_t kCodeManualEvent = 0x81630B00;
+// The event codes whose latest value is kept for their text; kCodeDuration first.
+constexpr std::array<std::uint32_t, 5> kKeptCodes = {kCodeDuration, 0x8161B200, 0x8161AF00,
+                                                     0x8161B000, 0x8161B100};
+
+constexpr std::uint8_t kKindStart = 2;
+constexpr std::uint8_t kKindMomentary = 3;
+
+bool IsLeapYear4100(int nYear)
+{
+    // Every fourth year, with no century rule, as the instrument steps its rows.
+    return nYear % 4 == 0;
+}
+
+int DaysInMonth4100(int nYear, int nMonth)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (nMonth == 2 && IsLeapYear4100(nYear)) {
+        return 29;
+    }
+    return nMonth >= 1 && nMonth <= 12 ? kDays[nMonth - 1] : 31;
+}
+
+// The row time nInterval seconds on, carried fully into minutes, hours, days, months and
+// years.
+void StepRowTime(SRowTime& t, int nInterval)
+{
+    t.nSecond += nInterval;
+    t.nMinute += t.nSecond / 60;
+    t.nSecond %= 60;
+    t.nHour += t.nMinute / 60;
+    t.nMinute %= 60;
+    t.nDay += t.nHour / 24;
+    t.nHour %= 24;
+    while (t.nDay > DaysInMonth4100(t.nYear, t.nMonth)) {
+        t.nDay -= DaysInMonth4100(t.nYear, t.nMonth);
+        ++t.nMonth;
+        if (t.nMonth > 12) {
+            t.nMonth = 1;
+            ++t.nYear;
+        }
+    }
+}
+
+// The UTC date and time of t; 1970-01-01 00:00:00 for a time the calendar cannot hold.
+SRowTime UtcRowTime(std::int64_t t)
+{
+    SRowTime row;
+    SSystemTime st;
+    if (UnixTimeToSystemTime(t, st)) {
+        row.nYear = st.wYear;
+        row.nMonth = st.wMonth;
+        row.nDay = st.wDay;
+        row.nHour = st.wHour;
+        row.nMinute = st.wMinute;
+        row.nSecond = st.wSecond;
+    }
+    return row;
+}
+
+// Appends "%.*f" of dValue in the C locale.
+void AppendFixed(std::string& str, double dValue, int nDecimals)
+{
+    str += Format("%.*f", nDecimals, dValue);
+}
+
+// Appends the value text of one sample of a parameter: "--" when it cannot be read, when all
+// its bits are set, or when its value type has no rule (such a file is not advanced).
+void AppendValueText4100(std::string& str, TrendParam4100& param, bool bRing)
+{
+    const std::size_t nWidth = SampleWidth4100(param.dwValueType);
+    unsigned char aby[4] = {};
+    bool bRead = false;
+    if (nWidth != 0 && param.fileData.IsOpen()) {
+        if (bRing) {
+            bRead = param.fileData.ReadNext(aby, nWidth);
+        } else {
+            // Read straight on: past the end of the file there are no more samples.
+            const std::uint64_t nPos = param.fileData.Position();
+            bRead = param.fileData.ReadAt(nPos, aby, nWidth);
+            if (bRead) {
+                param.fileData.SetPosition(nPos + nWidth);
+            }
+        }
+    }
+    if (!bRead) {
+        str += "--";
+        return;
+    }
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < nWidth; ++i) {
+        v |= std::uint32_t{aby[i]} << (8 * i);
+    }
+    const std::uint32_t dwAllOnes = nWidth == 4 ? 0xFFFFFFFFu : (nWidth == 2 ? 0xFFFFu : 0xFFu);
+    if (v == dwAllOnes) {
+        str += "--";
+        return;
+    }
+    const double dUnsigned = static_cast<double>(v);
+    const double dSigned = static_cast<double>(static_cast<std::int32_t>(v));
+    switch (param.dwValueType) {
+    case 2:
+    case 4:
+    case 6:
+        AppendInteger(str, v);
+        break;
+    case 3:
+        AppendInteger(str, static_cast<std::int32_t>(v));
+        break;
+    case 5:
+        AppendInteger(str, static_cast<std::int16_t>(v));
+        break;
+    case 11:
+        if (param.szName == "OXCX") {
+            AppendInteger(str, DoubleToInt(dUnsigned * kFactor10));
+        } else {
+            AppendFixed(str, dUnsigned * kFactor10, 1);
+        }
+        break;
+    case 12:
+        AppendFixed(str, dUnsigned * kFactor100, 2);
+        break;
+    case 13:
+        AppendFixed(str, dUnsigned * kFactor1000, 3);
+        break;
+    case 14:
+        AppendFixed(str, dSigned * kFactor10, 1);
+        break;
+    case 15:
+        AppendFixed(str, dSigned * kFactor100, 2);
+        break;
+    case 16:
+        AppendFixed(str, dSigned * kFactor1000, 3);
+        break;
+    default:
+        str += "--";
+        break;
+    }
+}
+
+class CExport4100
+{
+public:
+    CExport4100(STrendExportContext& ctx, bool b4101)
+        : m_ctx(ctx), m_info(*ctx.pInfo), m_hdr(ctx.pInfo->m_stTrendInfo), m_b4101(b4101),
+          m_bFullRing(m_hdr.dwRingCount == kTrendRingRows),
+          m_nInterval(b4101 ? kSampleInterval4101 : m_hdr.bySampleInterval),
+          m_nRecordSize(b4101 ? kEventRecordSize4101 : kEventRecordSize4100),
+          m_dwModulo(b4101 ? kEventIndexModulo4101 : kEventIndexModulo4100)
+    {}
+
+    bool Run();
+
+private:
+    bool Fail(const std::string& strWhy)
+    {
+        DiagPrintf("ExportTrend%s: %s\n", m_b4101 ? "4101" : "4100", strWhy.c_str());
+        return false;
+    }
+    bool ReadSessions();
+    bool OpenFiles();
+    std::string CsvHeader() const;
+    bool DoRow(std::int64_t nRow);
+    void DoEvents(bool bWritten);
+    bool ReadIndex(TrendChannel4100& channel, std::uint32_t& v);
+    void Apply(TrendChannel4100& channel, const TrendEvent4100& ev);
+    std::string EventText(const TrendEvent4100& ev) const;
+    std::int32_t& Kept(std::uint32_t dwCode);
+
+    STrendExportContext& m_ctx;
+    const CTrendArchiveInfo& m_info;
+    const TrendInfo& m_hdr;
+    const bool m_b4101;
+    const bool m_bFullRing;
+    const int m_nInterval;
+    const std::size_t m_nRecordSize;
+    const std::uint32_t m_dwModulo;
+
+    CTrendOutputFiles m_files;
+    std::vector<TrendSession> m_vecSessions;
+    std::vector<TrendChannel4100> m_vecChannels;
+    // The channels' event reading has started: from the beginning in a ring that is not
+    // full, at the first written row in a full one.
+    std::vector<bool> m_vecStarted;
+    std::array<std::int32_t, kKeptCodes.size()> m_anKept{};
+    SRowTime m_time;
+    std::string m_strCsvRow;
+    std::string m_strOutRow;
+};
+
+std::int32_t& CExport4100::Kept(std::uint32_t dwCode)
+{
+    const auto it = std::find(kKeptCodes.begin(), kKeptCodes.end(), dwCode);
+    return m_anKept[static_cast<std::size_t>(it - kKeptCodes.begin())];
+}
+
+bool CExport4100::ReadSessions()
+{
+    CRingReader fileSessions;
+    if (!fileSessions.Open(
+            JoinPath(m_ctx.strExtractFolder, m_b4101 ? kSessionsFile : kTimeStampFile))) {
+        return Fail(std::string(m_b4101 ? kSessionsFile : kTimeStampFile) + " does not open");
+    }
+    // The 8-byte records of the versions before 4104.
+    ::ReadSessions(fileSessions, m_hdr.wVersion, m_vecSessions);
+    std::int64_t nRows = 0;
+    for (const TrendSession& session : m_vecSessions) {
+        nRows += session.dwOnCount;
+    }
+    // The sample ring holds at most this many rows: more could only repeat samples.
+    if (nRows > kTrendRingRows) {
+        if (m_ctx.pWnd != nullptr) {
+            m_ctx.pWnd->SendStatus("Trend Parsing failed.");
+        }
+        return Fail(Format("the sessions count %lld rows", static_cast<long long>(nRows)));
+    }
+    return true;
+}
+
+bool CExport4100::OpenFiles()
+{
+    std::size_t nDataFiles = 0;
+    for (const TrendChannel4100& channel : m_vecChannels) {
+        nDataFiles += channel.vecParams.size();
+    }
+    const std::size_t nBuffer = CRingReader::BufferSizeFor(nDataFiles);
+    // 4101: the data and index files are rings of sample rows; a full ring starts at the row
+    // of the oldest sample.
+    const std::uint64_t nOldestRow =
+        m_bFullRing ? static_cast<std::uint64_t>(m_hdr.OldestRingRow()) : 0;
+    for (TrendChannel4100& channel : m_vecChannels) {
+        for (TrendParam4100& param : channel.vecParams) {
+            if (param.strPath.empty() || !param.fileData.Open(param.strPath, nBuffer)) {
+                if (!m_b4101) {
+                    return Fail("the data file of " + param.szName + " does not open");
+                }
+                continue;
+            }
+            if (m_b4101) {
+                param.fileData.SetPosition(nOldestRow * SampleWidth4100(param.dwValueType));
+            }
+        }
+    }
+    for (TrendChannel4100& channel : m_vecChannels) {
+        const bool bIndex = !channel.strIndexPath.empty() &&
+                            channel.fileIndex.Open(channel.strIndexPath, kIndexBufferSize);
+        const bool bEvents = channel.fileEvents.Open(channel.strEventsPath, m_nRecordSize);
+        if (!m_b4101 && !(bIndex && bEvents)) {
+            return Fail(Format("the time or event file of channel 0x%X does not open",
+                               static_cast<unsigned>(channel.dwId)));
+        }
+        if (m_b4101 && bIndex) {
+            channel.fileIndex.SetPosition(4 * static_cast<std::uint64_t>(m_hdr.OldestRingRow()));
+        }
+    }
+    return true;
+}
+
+std::string CExport4100::CsvHeader() const
+{
+    std::string str = "Date,Time (GMT),";
+    for (const TrendChannel4100& channel : m_vecChannels) {
+        for (const TrendParam4100& param : channel.vecParams) {
+            if (param.fileData.IsOpen()) {
+                str += param.szName;
+                str += ",";
+            }
+        }
+    }
+    str += "Events\n";
+    return str;
+}
+
+bool CExport4100::ReadIndex(TrendChannel4100& channel, std::uint32_t& v)
+{
+    unsigned char aby[4];
+    if (!channel.fileIndex.IsOpen()) {
+        return false;
+    }
+    if (m_b4101) {
+        if (!channel.fileIndex.ReadNext(aby, sizeof aby)) {
+            return false;
+        }
+    } else {
+        const std::uint64_t nPos = channel.fileIndex.Position();
+        if (!channel.fileIndex.ReadAt(nPos, aby, sizeof aby)) {
+            return false;
+        }
+        channel.fileIndex.SetPosition(nPos + sizeof aby);
+    }
+    v = std::uint32_t{aby[0]} | std::uint32_t{aby[1]} << 8 | std::uint32_t{aby[2]} << 16 |
+        std::uint32_t{aby[3]} << 24;
+    return true;
+}
+
+void CExport4100::Apply(TrendChannel4100& channel, const TrendEvent4100& ev)
+{
+    if (m_b4101 && ev.byKind >= 4) {
+        return;
+    }
+    std::list<TrendEvent4100>& list = channel.listActiveEvents;
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&ev](const TrendEvent4100& e) { return e.dwCode == ev.dwCode; });
+    if (it != list.end()) {
+        list.erase(it);
+    }
+    if (ev.byKind == kKindStart || ev.byKind == kKindMomentary) {
+        list.push_back(ev);
+        if (std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) != kKeptCodes.end()) {
+            Kept(ev.dwCode) = ev.nValue;
+        }
+    }
+}
+
+std::string CExport4100::EventText(const TrendEvent4100& ev) const
+{
+    const std::string strKey = Format("0x%X", static_cast<unsigned>(ev.dwCode));
+    const std::string strName = m_info.EventName(strKey);
+    const auto itKept = std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode);
+    if (itKept == kKeptCodes.begin()) {
+        return Format("%s: %d seconds", strName.c_str(), m_anKept[0]);
+    }
+    if (itKept != kKeptCodes.end()) {
+        const std::int32_t nKept = m_anKept[static_cast<std::size_t>(itKept - kKeptCodes.begin())];
+        return Format("%s: %.2f", strName.c_str(), static_cast<double>(nKept) * kFactor10);
+    }
+    // A manual-event number past the table falls through to the default text.
+    if (m_b4101 && ev.dwCode == kCodeManualEvent &&
+        ManualEventName(static_cast<std::uint32_t>(ev.nValue)) != nullptr) {
+        return ManualEventName(static_cast<std::uint32_t>(ev.nValue));
+    }
+    std::string str = strName.empty() ? strKey : strName;
+    if ((ev.byFlags & 0x01) != 0) {
+        str += ":AUD";
+    }
+    if ((ev.byFlags & 0x02) != 0) {
+        str += ":VIS";
+    }
+    return str;
+}
+
+void CExport4100::DoEvents(bool bWritten)
+{
+    for (std::size_t c = 0; c < m_vecChannels.size(); ++c) {
+        TrendChannel4100& channel = m_vecChannels[c];
+        std::uint32_t v = 0;
+        const bool bIndex = ReadIndex(channel, v);
+        // An index with all bits set has no value: it counts as 0.
+        if (v == 0xFFFFFFFFu) {
+            v = 0;
+        }
+        if (!m_vecStarted[c]) {
+            // A full ring: the first written row only sets where the channel's events start.
+            if (bWritten && bIndex) {
+                channel.fileEvents.Seek(v);
+                channel.dwLastEventIndex = v;
+                m_vecStarted[c] = true;
+            }
+            continue;
+        }
+        // An index that cannot be read adds no event.
+        if (bIndex) {
+            const std::uint32_t d = (v - channel.dwLastEventIndex + m_dwModulo) % m_dwModulo;
+            channel.fileEvents.ReadRecords(
+                d, [this, &channel](const TrendEvent4100& ev) { Apply(channel, ev); });
+            channel.dwLastEventIndex = v;
+        }
+        std::list<TrendEvent4100>& list = channel.listActiveEvents;
+        for (auto it = list.begin(); it != list.end();) {
+            const std::string strText = EventText(*it);
+            if (bWritten) {
+                m_strCsvRow += strText;
+                m_strCsvRow += "; ";
+                m_strOutRow += "Evt=";
+                m_strOutRow += strText;
+                m_strOutRow += "; ";
+            }
+            if (it->byKind == kKindMomentary || it->dwCode == kCodeDuration) {
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+bool CExport4100::DoRow(std::int64_t nRow)
+{
+    const bool bWritten = !m_bFullRing || nRow >= kFullRingSkippedRows;
+    m_strCsvRow.clear();
+    m_strOutRow.clear();
+    if (bWritten) {
+        AppendRowDateTime(m_strCsvRow, m_time);
+        m_strOutRow = m_strCsvRow;
+    }
+    for (TrendChannel4100& channel : m_vecChannels) {
+        for (TrendParam4100& param : channel.vecParams) {
+            if (!param.fileData.IsOpen()) {
+                continue;
+            }
+            const std::size_t nStart = m_strCsvRow.size();
+            AppendValueText4100(m_strCsvRow, param, m_b4101);
+            if (!bWritten) {
+                m_strCsvRow.clear();
+                continue;
+            }
+            m_strOutRow += param.szName;
+            m_strOutRow += '=';
+            m_strOutRow.append(m_strCsvRow, nStart, std::string::npos);
+            m_strOutRow += ',';
+            m_strCsvRow += ',';
+        }
+    }
+    DoEvents(bWritten);
+    if (!bWritten) {
+        return true;
+    }
+    m_strCsvRow += "\n";
+    m_strOutRow += "\n";
+    if (!m_files.WriteLine(m_strCsvRow, m_strOutRow)) {
+        return Fail(m_files.Error());
+    }
+    return true;
+}
+
+bool CExport4100::Run()
+{
+    if (!m_files.CreateOut(m_ctx, m_ctx.strModel == "Tavik" ? "Talvex7-2012" : "Norrim") ||
+        !m_files.CreateCsv()) {
+        return Fail(m_files.Error());
+    }
+    if (m_b4101) {
+        m_ctx.strSessionRecordsPath = JoinPath(m_ctx.strExtractFolder, kSessionRecordsFile);
+        if (FileExists(ResolvePathNoCase(m_ctx.strSessionRecordsPath))) {
+            m_ctx.bSessionRecords = true;
+        }
+    }
+    if (!ReadSessions()) {
+        return false;
+    }
+    std::string strError;
+    const bool bChannels = m_b4101 ? ReadChannels4101(m_ctx.strExtractFolder, m_hdr.byChannelCount,
+                                                      m_info.m_mapParam, m_vecChannels, strError)
+                                   : ReadInfoChannels(m_ctx.strExtractFolder, m_hdr.byChannelCount,
+                                                      m_info.m_mapParam, m_vecChannels, strError);
+    if (!bChannels) {
+        return Fail(strError);
+    }
+    if (!OpenFiles()) {
+        return false;
+    }
+    if (!m_files.WriteHeader(CsvHeader())) {
+        return Fail(m_files.Error());
+    }
+
+    m_vecStarted.assign(m_vecChannels.size(), !m_bFullRing);
+    const std::int64_t nFirstTime = m_b4101 ? m_hdr.FirstSampleTime() : m_hdr.FirstSampleTime4100();
+    m_time = UtcRowTime(nFirstTime);
+    std::int64_t nTotal = 0;
+    std::int64_t nRow = 0;
+    bool bOk = true;
+    for (std::size_t s = 0; bOk && s < m_vecSessions.size(); ++s) {
+        const TrendSession& session = m_vecSessions[s];
+        nTotal += std::int64_t{session.dwOnCount} + session.dwOffCount;
+        for (std::uint32_t r = 0; bOk && r < session.dwOnCount; ++r) {
+            bOk = DoRow(nRow);
+            StepRowTime(m_time, m_nInterval);
+            ++nRow;
+        }
+        if (bOk && session.dwOffCount != 0) {
+            if (!m_bFullRing || nRow >= kFullRingSkippedRows) {
+                static const std::string kGap = "Time Gap Present!\n";
+                if (!m_files.WriteLine(kGap, kGap)) {
+                    bOk = Fail(m_files.Error());
+                }
+            }
+            m_time = UtcRowTime(nFirstTime + std::int64_t{m_nInterval} * nTotal);
+        }
+    }
+    for (TrendChannel4100& channel : m_vecChannels) {
+        channel.listActiveEvents.clear();
+        channel.dwLastEventIndex = 0;
+    }
+    const bool bClosed = m_files.Close();
+    if (bOk && !bClosed) {
+        return Fail(m_files.Error());
+    }
+    return bOk;
+}
+
+bool Export41xx(STrendExportContext& ctx, bool b4101)
+{
+    if (ctx.pInfo == nullptr) {
+        return false;
+    }
+    CExport4100 exporter(ctx, b4101);
+    return exporter.Run();
+}
+
+} // namespace
+
+bool ExportTrend4100(STrendExportContext& ctx)
+{
+    return Export41xx(ctx, false);
+}
+
+bool ExportTrend4101(STrendExportContext& ctx)
+{
+    return Export41xx(ctx, true);
+}

@@ -1,9 +1,0 @@
-// Stands in until the exporter of this version exists: the archive is refused as a version
-// this build cannot export.
-#include "trend/TrendExport.h"
-
-bool ExportTrend4100(STrendExportContext& ctx)
-{
-    ctx.bNotSupported = true;
-    return false;
-}
