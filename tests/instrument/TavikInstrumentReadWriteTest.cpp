@@ -141,9 +141,9 @@ TEST_P(ProfileOperation, ReadFetchesTheModelsProfilesIntoInDir)
     EXPECT_EQ(Unframed(rig.Sim()), GetParam() == ELink::Pty ? "GWVNQJBQZGWVNQJBQZ" : "");
 }
 
-// Write over every link, with the profiles of the shipped configuration loaded as a read leaves
-// them: "defaultprofile.prf" is fetched, the written profiles of OutDir reach the instrument
-// byte for byte, and the link is closed.
+// Write over every link after a read on the same instrument, with the shipped configuration:
+// "defaultprofile.prf" is fetched again, the written profiles of OutDir reach the instrument
+// byte for byte, and the link is closed after each operation.
 TEST_P(ProfileOperation, WriteSendsTheOutputFolder)
 {
     const std::string strFamily = GetParam() == ELink::Tls ? "Norrim" : "Tavik";
@@ -151,10 +151,8 @@ TEST_P(ProfileOperation, WriteSendsTheOutputFolder)
     rig.Config().vecProfiles = TavikStore();
     ASSERT_TRUE(rig.Start());
     ASSERT_TRUE(LoadShippedConfiguration(rig));
-    for (const auto& file : TavikStore()) {
-        rig.PutFile("InDir/" + file.first, std::string(file.second.begin(), file.second.end()));
-    }
-    rig.Instrument().LoadInstrumentProfiles();
+    ASSERT_EQ(rig.Instrument().OnRead(), 1);
+    EXPECT_TRUE(rig.LinkClosed());
     const std::string strDefaultRead = FileText(rig.WorkPath("InDir/defaultprofile.prf"));
     DeleteFileAt(rig.WorkPath("InDir/defaultprofile.prf"));
     g_nCustomProfileCount = 1;
@@ -179,7 +177,8 @@ TEST_P(ProfileOperation, WriteSendsTheOutputFolder)
                   FileText(rig.WorkPath("OutDir/" + vecOut[i])));
     }
     EXPECT_EQ(rig.Wnd().ProgressPositions().back(), 0);
-    EXPECT_EQ(Unframed(rig.Sim()), GetParam() == ELink::Pty ? "GWVNQJBQZ" : "");
+    EXPECT_EQ(rig.Sim().ClientCount(), 2);
+    EXPECT_EQ(Unframed(rig.Sim()), GetParam() == ELink::Pty ? "GWVNQJBQZGWVNQJBQZGWVNQJBQZ" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProfileOperation,
