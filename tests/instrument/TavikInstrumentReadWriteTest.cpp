@@ -2,22 +2,14 @@
 
 #include <algorithm>
 
-#include "instrument/ConfigFileLoader.h"
 #include "instrument/CustomProfileCount.h"
 #include "instrument/PlainMessage.h"
-#include "tests/instrument/ConfigTestOwner.h"
 #include "tests/instrument/OperationRig.h"
 
 using namespace oprig;
 
 namespace {
 
-std::vector<unsigned char> Bytes(const std::string& str)
-{
-    return std::vector<unsigned char>(str.begin(), str.end());
-}
-
-const std::string kProfileText = "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n";
 const std::string kDefaultText = "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n"
                                  "INFOTYPE_INST_POWER_ON_PATIENT_MODE,6,2,1,1\n"
                                  "INFOTYPE_INST_SYSTEM_MODE,6,0,1,1\n";
@@ -50,23 +42,6 @@ std::string Unframed(CInstrumentSim& sim)
 const std::string kCapacityBox = "Please check the device compatibility, Cannot write more than "
                                  "5 custom profiles to this device.";
 
-// The loader's owner that hands out the rig's instrument for its family and throwaway ones
-// for the others.
-class CRigOwner : public CConfigTestOwner
-{
-public:
-    explicit CRigOwner(CTavikInstrument& instrument) : m_instrument(instrument) {}
-    CInstrument* GetInstrument(const std::string& strCodename) override
-    {
-        return strCodename == m_instrument.m_strModel
-                   ? &m_instrument
-                   : CConfigTestOwner::GetInstrument(strCodename);
-    }
-
-private:
-    CTavikInstrument& m_instrument;
-};
-
 CProfileType* TypeNamed(CTavikInstrument& instrument, const std::string& strName)
 {
     const int nIndex = instrument.FindProfileTypeIndex(strName);
@@ -87,17 +62,6 @@ std::string* ValueOf(CProfileType& type, CProfile& profile, const std::string& s
         }
     }
     return nullptr;
-}
-
-// Loads the shipped configuration into the rig's instrument.
-::testing::AssertionResult LoadShippedConfiguration(COperationRig& rig)
-{
-    CRigOwner owner(rig.Instrument());
-    CConfigFileLoader loader(owner, &rig.Wnd());
-    if (!loader.LoadConfigFile(std::string(ZOKT_RESOURCES_DIR) + "/ZOKT.cfg")) {
-        return ::testing::AssertionFailure() << "ZOKT.cfg did not load";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 class ProfileOperation : public ::testing::TestWithParam<ELink>
