@@ -533,6 +533,8 @@ TEST(SendConfigFiles, FaultsMidFile)
         s.Config().vecFaults.push_back(Fault(c.eFault, c.bNew ? 0x72 : 0x70, c.bNew ? 5 : 1, 1));
         ASSERT_TRUE(s.Start());
         EXPECT_EQ(s.session.SendConfigFiles(0), 0);
+        // The failure stays visible in the status, also when later chunks went through.
+        EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT);
         s.Finish();
         EXPECT_EQ(s.window.BoxTexts(), std::vector<std::string>(c.nBoxes, kTimeoutBox));
         bool bComplete = false;
