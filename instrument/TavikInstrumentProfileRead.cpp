@@ -48,19 +48,28 @@ bool IsModuleKey(const std::string& strFeatureKey)
     return false;
 }
 
-// The first control of the list with the InfoType name (and, when bByFeature, the feature key),
-// or -1.
+// The first control of the list with the InfoType name (and, in format 3, the feature key), or
+// -1. Format 3 prefers, among those, the control whose key (group id) the line names as well:
+// controls of the same setting in two modules (two pods) differ only by their key, and the
+// value of the second must not land in the first.
 int FindControl(const std::vector<std::unique_ptr<CParamControl>>& list, const SProfileLine& line,
-                bool bByFeature)
+                bool bFormat3)
 {
+    int nFirst = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const CParamControl& control = *list[i];
-        if (control.m_strInfoType == line.strName &&
-            (!bByFeature || control.m_strFeatureKey == line.strFeatureKey)) {
+        if (control.m_strInfoType != line.strName ||
+            (bFormat3 && control.m_strFeatureKey != line.strFeatureKey)) {
+            continue;
+        }
+        if (!bFormat3 || StrToUL(control.m_strKey, 16) == StrToUL(line.strKey, 16)) {
             return static_cast<int>(i);
         }
+        if (nFirst < 0) {
+            nFirst = static_cast<int>(i);
+        }
     }
-    return -1;
+    return nFirst;
 }
 
 // The label the control gives to an instrument value; false when it has none.

@@ -219,8 +219,10 @@ int CTavikSession::DownloadTrend()
                 m_nReqIndex = kRowSub1;
                 m_nDataLen = 0;
                 BuildRequest();
-                // The end of the list (also by a time-out) ends the download normally.
-                if (nFiles >= m_nMaxTrendFiles || SendRequest() == 0) {
+                // The end of the list (also by a time-out) ends the download normally; so does
+                // an answer that is no entry (it would leave the previous name in place).
+                if (nFiles >= m_nMaxTrendFiles || SendRequest() == 0 || m_abFrame[2] != 0x73 ||
+                    AnswerByte(3) != 0x02) {
                     CloseTransfer();
                     break;
                 }
@@ -261,6 +263,12 @@ int CTavikSession::DownloadTrend()
                         return 0;
                     }
                     // A damaged list answer loses an archive's name: the download fails.
+                    nResult = 0;
+                    break;
+                }
+                // An error answer names no archive: taking its bytes for a name would invent one.
+                if (AnswerByte(3) == kAnswerError) {
+                    DiagPrintf("Trend list refused: code %u\n", AnswerByte(4));
                     nResult = 0;
                     break;
                 }

@@ -38,19 +38,20 @@ void CProgressSweep::Stop()
 void CProgressSweep::ProgressThreadProc()
 {
     for (;;) {
-        if (m_pWnd != nullptr) {
-            m_pWnd->SetProgressRange(50);
+        if (COwnerWindow* pWnd = m_pWnd) {
+            pWnd->SetProgressRange(50);
         }
         for (int nPos = 0; nPos < 50; ++nPos) {
+            COwnerWindow* pWnd = m_pWnd;
             if (nPos == 49 && !m_bBusy) {
-                if (m_pWnd != nullptr) {
-                    m_pWnd->SetProgressPos(0);
+                if (pWnd != nullptr) {
+                    pWnd->SetProgressPos(0);
                 }
                 m_bRunning = false;
                 return;
             }
-            if (m_pWnd != nullptr) {
-                m_pWnd->SetProgressPos(nPos);
+            if (pWnd != nullptr) {
+                pWnd->SetProgressPos(nPos);
             }
             GetClock().SleepMs(m_nStepMs);
         }

@@ -18,6 +18,7 @@ public:
     CProgressSweep(const CProgressSweep&) = delete;
     CProgressSweep& operator=(const CProgressSweep&) = delete;
 
+    // May be called while the sweep runs (the download sets it before every chunk).
     void SetOwnerWindow(COwnerWindow* pWnd) { m_pWnd = pWnd; }
     void SetStepMs(unsigned nStepMs) { m_nStepMs = nStepMs; }
 
@@ -35,7 +36,7 @@ public:
 private:
     void ProgressThreadProc();
 
-    COwnerWindow* m_pWnd;
+    std::atomic<COwnerWindow*> m_pWnd;
     std::atomic<unsigned> m_nStepMs;
     std::atomic<bool> m_bBusy{false};
     std::atomic<bool> m_bRunning{false};

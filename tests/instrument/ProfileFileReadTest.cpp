@@ -491,3 +491,57 @@ TEST(ProfileFileRead, NorrimFirstReadCopiesAdultSettingsIntoReceivedInstrumentFi
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProfileFileRead, Format3TellsPodsApartByTheirKey)
+{
+    // The same setting in two pods: same InfoType name and feature key, another key.
+    const std::string P = ",INFOTYPE_INST_POWER_ON_PATIENT_MODE,";
+    const std::string strConfig =
+        MiniConfig("Norrim") + "Norrim,Adult=Adult1.prf" + P +
+        "Pod A High,TypeUINT8,ENUM,Off,2,Off=0,51-100:1,INFOTYPE_SPO2_ALARM_HI_LIMIT,C22006C0,"
+        "MODULE_KEY_ULRO,10207000\n"
+        "Norrim,Adult=Adult1.prf" +
+        P +
+        "Pod B High,TypeUINT8,ENUM,Off,2,Off=0,51-100:1,INFOTYPE_SPO2_ALARM_HI_LIMIT,C22006C0,"
+        "MODULE_KEY_ULRO,10208000\n";
+    const std::string strPods =
+        "C22006C0,10207000,6,91,1,1,#INFOTYPE_SPO2_ALARM_HI_LIMIT,MODULE_KEY_ULRO\n"
+        "C22006C0,10208000,6,92,1,1,#INFOTYPE_SPO2_ALARM_HI_LIMIT,MODULE_KEY_ULRO\n";
+    struct Case
+    {
+        const char* pszName;
+        std::string strFile;
+        const char* pszPodA;
+        const char* pszPodB;
+    };
+    const Case kCases[] = {
+        {"format 3 by key", "#Version 3\n" + strPods, "91", "92"},
+        {"format 3, a key no pod has: the first pod",
+         "#Version 3\nC22006C0,10209000,6,93,1,1,#INFOTYPE_SPO2_ALARM_HI_LIMIT,MODULE_KEY_ULRO\n",
+         "93", "Off"},
+        {"format 2 fills the first pod",
+         "#Version "
+         "2\nINFOTYPE_SPO2_ALARM_HI_LIMIT,6,91,1,1\nINFOTYPE_SPO2_ALARM_HI_LIMIT,6,92,1,1\n",
+         "92", "Off"},
+    };
+    for (const Case& c : kCases) {
+        SProfileBench b("Norrim", strConfig);
+        b.WriteInput("Adult1.prf", c.strFile);
+        b.I().LoadInstrumentProfiles();
+        CProfile* p = b.Profile("Adult", "Adult1.prf");
+        ASSERT_NE(p, nullptr) << c.pszName;
+        const CProfileType& type = b.Type("Adult");
+        for (std::size_t i = 0; i < type.m_pControls.size(); ++i) {
+            if (type.m_pControls[i]->m_strLabel == "Pod A High") {
+                EXPECT_EQ(p->m_aValues[i], c.pszPodA) << c.pszName;
+            }
+            if (type.m_pControls[i]->m_strLabel == "Pod B High") {
+                EXPECT_EQ(p->m_aValues[i], c.pszPodB) << c.pszName;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 // Writing profile files: the golden output of every family and format, the round trip, the
-// compatibility refusals and the failures.
+// compatibility refusals and the failures. The golden folders are tests/data/profiles/
+// <family>-<format>; ZOKT_WRITE_GOLDEN=1 rewrites them from the writer (read every changed line
+// before committing them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -172,7 +174,7 @@ TEST(ProfileFileWrite, Format2FiltersByNameAndByEachControlsOwnKey)
         }
     }
     ASSERT_EQ(b.I().WriteProfileFiles(), 1);
-    const std::string& strCustom1 = b.Output().at("Custom1.prf");
+    const std::string strCustom1 = b.Output().at("Custom1.prf");
     EXPECT_EQ(strCustom1.find("HISTOGRAM"), std::string::npos);
     EXPECT_EQ(strCustom1.find("HEMX_ALT2"), std::string::npos);
     EXPECT_EQ(strCustom1.find("INFOTYPE_INST_BRIGHTNESS"), std::string::npos);
@@ -502,6 +504,106 @@ TEST(ProfileFileWrite, NorrimKeysChooseBetweenLocalAndRemoteFiles)
     }
     SProfileBench t("Tavik");
     EXPECT_TRUE(t.I().IsKeyAllowed("Custom1.prf", "10209000"));
+}
+
+} // namespace
+
+namespace {
+
+// Every profile type of the shipped configuration with profiles of its defaults (two user
+// profiles), written, read back and written again: the same files in both formats.
+TEST(ProfileFileWrite, ShippedConfigurationRoundTrips)
+{
+    std::vector<unsigned char> vecConfig;
+    ASSERT_TRUE(ReadFileBytes(std::string(ZOKT_RESOURCES_DIR) + "/ZOKT.cfg", vecConfig));
+    const std::string strConfig(vecConfig.begin(), vecConfig.end());
+    for (const char* pszFamily : {"Tavik", "Norrim", "Morlan", "Quillet"}) {
+        for (int nFormat : {2, 3}) {
+            // Norrim's pods carry the same settings under the same InfoType names; format 2
+            // has no key column to tell them apart, so the second pod's lines fill the first.
+            if (std::string(pszFamily) == "Norrim" && nFormat == 2) {
+                continue;
+            }
+            const std::string strCase =
+                std::string(pszFamily) + " format " + std::to_string(nFormat);
+            Files first;
+            {
+                SProfileBench b(pszFamily, strConfig);
+                ASSERT_TRUE(b.Connect()) << strCase;
+                CTavikInstrument& I = b.I();
+                I.m_strProfileVersion = std::to_string(nFormat);
+                I.m_nProtocolVersion = 0x1035;
+                I.m_session.m_bPolicySupported = true;
+                I.m_strPowerOnName = "INFOTYPE_INST_POWER_ON_PATIENT_MODE";
+                for (int t = 0; t < I.m_nProfileTypes; ++t) {
+                    CProfileType& type = I.m_aProfileTypes[static_cast<std::size_t>(t)];
+                    for (int n = 0; n < (type.m_strName == "User Defined" ? 2 : 1); ++n) {
+                        CProfile* p = type.AddProfile(type.m_strName + std::to_string(n));
+                        type.AssignProfileFileName(p, 8, &b.wnd);
+                        CProfile& profile = NewProfile(type, p->m_strName, p->m_strFileName);
+                        type.RemoveProfile(p);
+                        type.m_mapFileToProfile[profile.m_strFileName] = &profile;
+                        profile.m_bPowerOn = type.m_strName == "Adult" ? 1 : 0;
+                    }
+                }
+                ASSERT_EQ(I.WriteProfileFiles(), 1) << strCase;
+                first = b.Output();
+                EXPECT_GE(first.size(), 5u) << strCase;
+            }
+            SProfileBench b(pszFamily, strConfig);
+            ASSERT_TRUE(b.Connect()) << strCase;
+            b.WriteInputs(first);
+            b.I().LoadInstrumentProfiles();
+            EXPECT_TRUE(b.wnd.StatusLines().empty()) << strCase;
+            b.I().m_nProtocolVersion = 0x1035;
+            b.I().m_session.m_bPolicySupported = true;
+            ASSERT_EQ(b.I().WriteProfileFiles(), 1) << strCase;
+            Files expected = first;
+            if (std::string(pszFamily) == "Morlan" && nFormat == 3) {
+                expected.erase("SpotCheck1.prf");
+            }
+            const Files second = b.Output();
+            EXPECT_EQ(second.size(), expected.size()) << strCase;
+            for (const auto& [strName, strText] : expected) {
+                EXPECT_EQ(second.count(strName) ? second.at(strName) : "<missing>", strText)
+                    << strCase << " " << strName;
+            }
+        }
+    }
+}
+
+TEST(ProfileFileWrite, ValuesWithoutALabelAndSystemAddresses)
+{
+    // A system variable of the ZRS address (Type 2, text unchanged) and a pattern that begins
+    // with its number.
+    const std::string strConfig =
+        MiniConfig("Morlan") +
+        "Morlan,Instrument=Instrument1.prf,INFOTYPE_INST_POWER_ON_PATIENT_MODE,ZRS Copy,TypeSTRING,"
+        "SYSVAR,10.0.0.1,INFOTYPE_GATEWAY_SETTING_ZRS_SERVER_IP_ADDRESS,C0F00124,,10206000\n"
+        "Morlan,Telemetry=%dTele.prf,INFOTYPE_INST_POWER_ON_PATIENT_MODE,Interval,TypeUINT16,ENUM,"
+        "15 min,2,5 min=5,15 min=15,INFOTYPE_PARAM_NIBP_INTERVAL,C070021C,,10204000\n";
+    SProfileBench b("Morlan", strConfig);
+    ASSERT_TRUE(b.Connect());
+    BuildProfiles(b, 3);
+    CProfile& custom = *b.Profile("User Defined", "Custom1.prf");
+    model::Value(b.Type("User Defined"), custom, "INFOTYPE_VD_SPO2_LIMIT_HIGH") = "87.9";
+    model::Value(b.Type("User Defined"), custom, "INFOTYPE_INST_PROFILE_COLOR") = "Mauve";
+    model::Value(b.Type("User Defined"), custom, "INFOTYPE_VD_PI_LIMIT_HIGH") = "2.55";
+    ASSERT_EQ(b.I().WriteProfileFiles(), 1);
+    const Files out = b.Output();
+    const std::string& strCustom = out.at("Custom1.prf");
+    EXPECT_NE(strCustom.find("\nC0B00108,301000,6,87,1,1,#"), std::string::npos)
+        << "a number that is no label is written as that number";
+    EXPECT_NE(strCustom.find("\nC0100404,306000,6,0,1,1,#"), std::string::npos)
+        << "a text that is no label and no number is written as 0";
+    EXPECT_NE(strCustom.find("\nC0B00308,301000,11,25,1,1,#"), std::string::npos);
+    EXPECT_NE(out.at("Instrument1.prf")
+                  .find("\nC0F00124,10206000,2,10.0.0.1,1,1,#"
+                        "INFOTYPE_GATEWAY_SETTING_ZRS_SERVER_IP_ADDRESS,\n"),
+              std::string::npos);
+    EXPECT_EQ(out.at("1Tele.prf"),
+              "#Version 3\n#InfoType,Key,Type,Value,Sticky,Changeable,Comment\n"
+              "C070021C,10204000,4,15,1,1,#INFOTYPE_PARAM_NIBP_INTERVAL,\n");
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "support/TrendArchiveBuilder.h"
 #include "support/TrendZipBuilder.h"
+#include "support/ZipWriter.h"
 #include "tests/instrument/OperationRig.h"
 
 using namespace oprig;
@@ -84,6 +86,48 @@ TEST_P(TrendOperation, DownloadsAndProcessesOverEveryLink)
 
 INSTANTIATE_TEST_SUITE_P(Links, TrendOperation,
                          ::testing::Values(ELink::Pty, ELink::Tcp, ELink::Tls), LinkName);
+
+// The whole road with the real exporter: the CSV file of the downloaded archive lands in the
+// chosen folder in the instrument's time zone, and the archive and its extraction are gone.
+TEST(TrendOperationFlags, RealExportWritesTheCsvFile)
+{
+    CTestTrendArchive archive;
+    archive.wVersion = 4103;
+    archive.dwSampleCounter = 1003;
+    archive.dwFirstTime = 1700000000; // 2023-11-14 22:13:20 UTC
+    archive.strMap = "1000 SKARN_X_MOD\n81000100 X_HR\n";
+    STestTrendChannel channel;
+    channel.dwChannelId = 0x1000;
+    channel.vecParams.push_back({0x81000100, 0xFFFFFFFF, 2, {60, 61, 62}});
+    archive.vecChannels = {channel};
+    archive.vecSessions = {{3, 0}};
+    CZipWriter zip;
+    for (const auto& file : archive.Files()) {
+        zip.AddFile(file.first, std::string(file.second.begin(), file.second.end()));
+    }
+
+    COperationRig rig(ELink::Tcp, "Tavik");
+    rig.Config().vecTrendArchives = {{"Trend.zip", zip.Bytes()}};
+    ASSERT_TRUE(rig.Start());
+    const std::string strFolder = rig.WorkPath("Trend");
+    EXPECT_EQ(rig.Instrument().OnGetTrendData(strFolder, true), 1);
+    EXPECT_TRUE(rig.LinkClosed());
+    EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
+    // The export's two outputs, named after the downloaded archive.
+    const std::vector<SFileEntry> vecEntries = ListFolder(strFolder);
+    ASSERT_EQ(vecEntries.size(), 2u);
+    const std::string strBase = vecEntries[0].strName.substr(0, vecEntries[0].strName.rfind('.'));
+    EXPECT_EQ(strBase.rfind("Trend_", 0), 0u);
+    EXPECT_EQ(vecEntries[0].strName, strBase + ".csv");
+    EXPECT_EQ(vecEntries[1].strName, strBase + ".out");
+    std::vector<unsigned char> vecCsv;
+    ASSERT_TRUE(ReadFileBytes(JoinPath(strFolder, strBase + ".csv"), vecCsv));
+    EXPECT_EQ(std::string(vecCsv.begin(), vecCsv.end()), "Date,Time (America/Chicago),HR,Events\n"
+                                                         "11/14/2023,16:13:20,60,\n"
+                                                         "11/14/2023,16:13:22,61,\n"
+                                                         "11/14/2023,16:13:24,62,\n");
+    EXPECT_TRUE(rig.Wnd().BoxTexts().empty());
+}
 
 // A FALSE process flag leaves processing as it was; the worker always passes TRUE.
 TEST(TrendOperationFlags, FalseProcessFlagLeavesTheDownloadUnprocessed)

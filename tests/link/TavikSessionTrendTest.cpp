@@ -266,6 +266,86 @@ TEST_F(TrendDownload, DropMidArchiveRemovesThePartialFile)
     }
 }
 
+// Answers that would corrupt an archive or invent one: an error answer is never taken for an
+// archive's name or data. A bad chunk fails the download (the partial file goes, archives
+// saved before stay); a new-generation list answer that is no entry ends the list, as a
+// failed wait does.
+TEST_F(TrendDownload, MalformedAnswers)
+{
+    std::vector<unsigned char> vecShortChunk = {0x73, 0x06, 0x21, 0x00};
+    vecShortChunk.resize(4 + 100, 0xAB); // "more follows" with 100 bytes, not 128
+    const struct
+    {
+        const char* pszName;
+        std::uint16_t wRev;
+        ESimFault eFault;
+        int nCmd;
+        int nSub;
+        int nSkip;
+        std::vector<unsigned char> vecBytes;
+        int nResult;
+    } kCases[] = {
+        {"a new chunk of the wrong size", 0x1035, ESimFault::Replace, 0x73, 0x05, 0, vecShortChunk,
+         0},
+        {"an old chunk without data that says more follows",
+         0x1020,
+         ESimFault::Replace,
+         0x71,
+         0x01,
+         0,
+         {0x71, 0x01, 0x00},
+         0},
+        {"an error answer to the old list", 0x1020, ESimFault::ErrorCode, 0x71, 0x02, 1, {}, 0},
+        {"an error answer to the new list", 0x1035, ESimFault::ErrorCode, 0x73, 0x01, 1, {}, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        NewInstrument();
+        m_session.m_astrTrendFile.clear();
+        g_nCommStatus = COMM_SUCCESS;
+        Config().wProtocolRev = c.wRev;
+        Config().vecTrendArchives = {{"First.zip", Pattern(300, 1)},
+                                     {"Second.zip", Pattern(10, 2)}};
+        SSimFault fault;
+        fault.eFault = c.eFault;
+        fault.nCmd = c.nCmd;
+        fault.nSub = c.nSub;
+        fault.nSkip = c.nSkip;
+        fault.nTimes = -1;
+        fault.vecBytes = c.vecBytes;
+        fault.nCode = 5;
+        Config().vecFaults = {fault};
+        Connect();
+        EXPECT_EQ(m_session.DownloadTrend(), c.nResult);
+        EXPECT_NE(g_nCommStatus, COMM_TIMEOUT);
+        // Only the first archive, whole, when it came before the fault.
+        const std::vector<std::string> vecZips = Zips();
+        ASSERT_EQ(vecZips.size(), c.nSkip == 0 ? 0u : 1u);
+        if (!vecZips.empty()) {
+            EXPECT_EQ(vecZips[0].substr(0, 6), "First_");
+            EXPECT_EQ(Read(vecZips[0]), Pattern(300, 1));
+        }
+        EXPECT_EQ(m_session.m_astrTrendFile.size(), vecZips.size());
+        EXPECT_EQ(GetCurrentFolder(), m_strStartFolder);
+        m_session.m_progressSweep.Stop();
+        for (const std::string& strZip : vecZips) {
+            DeleteFileAt(m_temp / strZip);
+        }
+    }
+
+    // An instrument whose list never ends is asked for a limited number of archives.
+    NewInstrument();
+    m_session.m_astrTrendFile.clear();
+    g_nCommStatus = COMM_SUCCESS;
+    Config().vecTrendArchives = {
+        {"A.zip", Pattern(3, 1)}, {"B.zip", Pattern(3, 2)}, {"C.zip", Pattern(3, 3)}};
+    Connect();
+    m_session.m_nMaxTrendFiles = 2;
+    EXPECT_EQ(m_session.DownloadTrend(), 1);
+    EXPECT_EQ(m_session.m_astrTrendFile.size(), 2u);
+    EXPECT_EQ(Zips().size(), 2u);
+}
+
 TEST_F(TrendDownload, UnsupportedRevisions)
 {
     Config().wProtocolRev = 0x1016;

@@ -685,4 +685,61 @@ TEST(TrendExport4100, ProcessesArchivesOfBothVersionsInUtc)
     }
 }
 
+// Counts come from the files: 30 channels, 60 parameters, names of 60 characters.
+TEST(TrendExport4100, KeepsEveryChannelParameterAndNameWhole)
+{
+    const std::string strLong(60, 'N');
+    for (const std::uint16_t wVersion : {4100, 4101}) {
+        CTestTrendArchive4100 a;
+        a.wVersion = wVersion;
+        std::string strHeader = "Date,Time (GMT),";
+        std::string strRow = "11/14/2023,22:13:20,";
+        for (std::uint32_t c = 0; c < 30; ++c) {
+            STestChannel4100 channel;
+            channel.dwId = 0x80400B00 + c;
+            channel.strChannelFile = "InfoChC" + std::to_string(c) + ".dat";
+            if (wVersion == 4100) {
+                a.strMap += CTestTrendArchive::Hex8(channel.dwId) + " X_PARAM_InfoChC" +
+                            std::to_string(c) + "\n";
+            }
+            for (std::uint32_t p = 0; p < 2; ++p) {
+                const std::uint32_t dwId = 0x81000000 + 2 * c + p;
+                const std::string strName = strLong + std::to_string(2 * c + p);
+                a.strMap += CTestTrendArchive::Hex8(dwId) +
+                            (wVersion == 4100 ? " X_PARAM_" : " X_") + strName + "\n";
+                channel.vecParams.push_back({dwId, 2, {2 * c + p}, strName + ".dat"});
+                strHeader += strName + ",";
+                strRow += std::to_string(2 * c + p) + ",";
+            }
+            channel.vecIndex = {0};
+            a.vecChannels.push_back(channel);
+        }
+        a.vecSessions = {{1, 0}};
+        const SExport r = RunExport(a.Files());
+        ASSERT_TRUE(r.bOk) << wVersion;
+        EXPECT_EQ(r.vecCsv[0], strHeader + "Events\n" + strRow + "\n") << wVersion;
+    }
+}
+
+// Of the files that match "C040*.dat" in any letter case, the first the folder search gives
+// is the index file.
+TEST(TrendExport4100, UsesTheFirstIndexFileOfTheFolder)
+{
+    CTestTrendArchive4100 a;
+    a.wVersion = 4101;
+    STestChannel4100 channel;
+    channel.dwId = 0x1000;
+    channel.strIndexFile = "c0400001.dat";
+    channel.vecIndex = {0, 1};
+    channel.vecEvents = {{0x81AA0000, 3, 0, 0}};
+    a.vecChannels = {channel};
+    a.vecSessions = {{2, 0}};
+    Files files = a.Files();
+    files["00001000/C0400002.DAT"] = std::vector<unsigned char>(8, 0);
+    files["00001000/X0400000.dat"] = std::vector<unsigned char>(8, 0);
+    const SExport r = RunExport(files);
+    ASSERT_TRUE(r.bOk);
+    EXPECT_EQ(Lines(r.vecCsv[0]).back(), "11/14/2023,22:13:22,0x81AA0000; ");
+}
+
 } // namespace

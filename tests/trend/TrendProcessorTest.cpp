@@ -299,6 +299,25 @@ TEST_F(TrendProcessorTest, StoredFolderModesHideNothing)
     }
 }
 
+// Archive names that look like unzip's options are still names: "-d" must not move the
+// extraction, "-x" must not exclude anything.
+TEST_F(TrendProcessorTest, NamesThatLookLikeOptions)
+{
+    for (const char* pszName : {"-t", "-d", "-x_3-5-2024_9-7-3", "--"}) {
+        Add(pszName, Archive(4102));
+    }
+    EXPECT_TRUE(m_proc.ProcessTrend(m_temp.Path()));
+    ASSERT_EQ(m_vecContexts.size(), 4u);
+    EXPECT_EQ(m_vecExtracted, std::vector<bool>(4, true));
+    EXPECT_TRUE(ListFolder(m_temp.Path()).empty()); // every zip and folder gone, nothing else made
+
+    // The same in post-process mode, for a file the user chose.
+    Archive(4105).WriteZip(Zip("-qq"));
+    m_proc.m_bPostProcess = true;
+    EXPECT_TRUE(m_proc.ProcessTrend(Zip("-qq")));
+    EXPECT_EQ(m_vecContexts.back().strArchiveName, "-qq");
+}
+
 TEST_F(TrendProcessorTest, ExistingExtractionFolderIsNeitherUsedNorDeleted)
 {
     Add("Trend_1", Archive(4102));
