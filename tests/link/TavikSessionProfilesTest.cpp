@@ -419,29 +419,41 @@ TEST(ReadProfiles, FaultsMidFileLeaveNoPartialFile)
 // Five answers that are neither data nor a failure end the file as a failure.
 TEST(ReadProfiles, FiveRefusedChunksFailTheFile)
 {
-    STcpSimSession s("Tavik", 0x1035);
-    const Bytes vecFile = Content("Adult1.prf", 300);
-    s.Config().vecProfiles = {{"Adult1.prf", vecFile}};
-    s.Sim().SetHandler(0x73, 0x05, [&](const SSimRequest& request) {
-        const Bytes& p = request.vecPayload;
-        if (p[6] == 0) {
-            Bytes vec = {0x73, 0x06, p[2], 0x00};
-            vec.insert(vec.end(), vecFile.begin(), vecFile.begin() + 128);
-            s.Sim().Answer(vec);
-            return;
+    // Spaced out, each refusal arrives in a wait of its own and counts. Written at once, they
+    // arrive in one read, of which the wait keeps the first: the file fails all the same (by
+    // the time-out of the wait that follows), and never passes for a whole one.
+    for (const bool bSpaced : {true, false}) {
+        SCOPED_TRACE(bSpaced ? "spaced" : "in one write");
+        STcpSimSession s("Tavik", 0x1035);
+        const Bytes vecFile = Content("Adult1.prf", 300);
+        s.Config().vecProfiles = {{"Adult1.prf", vecFile}};
+        s.Sim().SetHandler(0x73, 0x05, [&](const SSimRequest& request) {
+            if (ChunkOffset(request) == 0) {
+                s.Sim().Answer(ChunkAnswer(request, vecFile, 128));
+                return;
+            }
+            const Bytes vecError = BuildIapFrame({0x73, 0x0B, 0x03});
+            Bytes vecBurst;
+            for (int i = 0; i < 5; ++i) {
+                if (bSpaced) {
+                    s.harness->Tcp().Write(vecError.data(), vecError.size());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                } else {
+                    vecBurst.insert(vecBurst.end(), vecError.begin(), vecError.end());
+                }
+            }
+            if (!bSpaced) {
+                s.harness->Tcp().Write(vecBurst.data(), vecBurst.size());
+            }
+        });
+        ASSERT_TRUE(s.Start());
+        EXPECT_EQ(s.session.ReadProfiles(24), 0);
+        s.Finish();
+        EXPECT_TRUE(s.InDirNames().empty());
+        if (bSpaced) {
+            EXPECT_TRUE(s.window.BoxTexts().empty());
         }
-        // Written one by one with pauses, so that each arrives in a wait of its own.
-        const Bytes vecError = BuildIapFrame({0x73, 0x0B, 0x03});
-        for (int i = 0; i < 5; ++i) {
-            s.harness->Tcp().Write(vecError.data(), vecError.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-    });
-    ASSERT_TRUE(s.Start());
-    EXPECT_EQ(s.session.ReadProfiles(24), 0);
-    s.Finish();
-    EXPECT_TRUE(s.InDirNames().empty());
-    EXPECT_TRUE(s.window.BoxTexts().empty());
+    }
 }
 
 // An answer to a list request that is no list entry (an error answer that is not "no further
