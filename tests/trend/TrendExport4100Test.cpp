@@ -332,8 +332,10 @@ TEST(TrendExport4100, WritesEveryValueTypeWithItsRule)
     }
 }
 
-// 400 samples in a full ring: rows 0 to 300 are read but not written; the first written row
-// only sets where each channel's events start, whatever happened in the rows before it.
+// 400 samples in a full ring: rows 0 to 300 are read but not written. The first row of the
+// export (in the second session: the first is empty) only sets where each channel's events
+// start; the rows left out are processed, so an event begun in one of them and still in force
+// is shown, while a momentary one is not.
 TEST(TrendExport4100, AFullRingLeavesOutTheFirst301Rows)
 {
     for (const std::uint16_t wVersion : {4100, 4101}) {
@@ -347,25 +349,28 @@ TEST(TrendExport4100, AFullRingLeavesOutTheFirst301Rows)
         STestParam4100 hr{0x81000100, 2, {}, "HR.dat"};
         for (std::uint32_t i = 0; i < 400; ++i) {
             hr.vecSamples.push_back(i);
-            channel.vecIndex.push_back(i <= 300 ? 7 : (i == 301 ? 10 : 11));
+            channel.vecIndex.push_back(i < 100 ? 5 : (i <= 301 ? 7 : 8));
         }
         channel.vecParams = {hr};
-        for (int i = 0; i < 10; ++i) {
-            channel.vecEvents.push_back({0x81CC0000, 2, 0, 0}); // never shown
+        for (int i = 0; i < 5; ++i) {
+            channel.vecEvents.push_back({0x81CC0000, 2, 0, 0}); // before the start: never read
         }
-        channel.vecEvents.push_back({0x81DD0000, 3, 0, 0});
+        channel.vecEvents.push_back({0x81AA0000, 2, 0, 0}); // row 100, still in force
+        channel.vecEvents.push_back({0x81BB0000, 3, 0, 0}); // row 100, over at once
+        channel.vecEvents.push_back({0x81DD0000, 3, 0, 0}); // row 302
         a.vecChannels = {channel};
-        // An empty first session: the start still runs on the first written row.
         a.vecSessions = {{0, 0}, {400, 0}};
         const SExport r = RunExport(a.Files());
         ASSERT_TRUE(r.bOk) << wVersion;
         const std::vector<std::string> vecLines = Lines(r.vecCsv[0]);
         ASSERT_EQ(vecLines.size(), 100u) << wVersion;
         EXPECT_EQ(vecLines[0], "Date,Time (GMT),HR,Events");
-        EXPECT_EQ(vecLines[1], "11/14/2023,22:23:22,301,") << wVersion;
-        EXPECT_EQ(vecLines[2], "11/14/2023,22:23:24,302,0x81DD0000; ") << wVersion;
-        EXPECT_EQ(vecLines[99], "11/14/2023,22:26:38,399,") << wVersion;
+        EXPECT_EQ(vecLines[1], "11/14/2023,22:23:22,301,0x81AA0000; ") << wVersion;
+        EXPECT_EQ(vecLines[2], "11/14/2023,22:23:24,302,0x81AA0000; 0x81DD0000; ") << wVersion;
+        EXPECT_EQ(vecLines[3], "11/14/2023,22:23:26,303,0x81AA0000; ") << wVersion;
+        EXPECT_EQ(vecLines[99], "11/14/2023,22:26:38,399,0x81AA0000; ") << wVersion;
         EXPECT_EQ(r.strOut.find("0x81CC0000"), std::string::npos) << wVersion;
+        EXPECT_EQ(r.strOut.find("0x81BB0000"), std::string::npos) << wVersion;
     }
 }
 
