@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/CommStatus.h"
 #include "platform/Files.h"
+#include "platform/Numbers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder4100.h"
@@ -270,6 +272,35 @@ TEST(TrendExport4100, StepsTheRowTimeWithFullCarries)
             strExpected += strRow + "\n";
         }
         EXPECT_EQ(r.vecCsv[0], strExpected) << c.name;
+    }
+}
+
+// The row after the last minute of every month of a common and a leap year, 255 s on, is the
+// one the C library's UTC calendar gives (the two agree from 1901 to 2099).
+TEST(TrendExport4100, StepsOverEveryMonthEnd)
+{
+    for (int nYear = 2023; nYear <= 2024; ++nYear) {
+        for (int nMonth = 1; nMonth <= 12; ++nMonth) {
+            std::tm tmNext = {};
+            tmNext.tm_year = (nMonth == 12 ? nYear + 1 : nYear) - 1900;
+            tmNext.tm_mon = nMonth % 12;
+            tmNext.tm_mday = 1;
+            const std::time_t tFirst = ::timegm(&tmNext) - 60; // 23:59:00 of the last day
+            CTestTrendArchive4100 a;
+            a.bySampleInterval = 255;
+            a.dwFirstTime = static_cast<std::uint32_t>(tFirst);
+            a.vecSessions = {{2, 0}};
+            const SExport r = RunExport(a.Files());
+            ASSERT_TRUE(r.bOk);
+            std::string strExpected = "Date,Time (GMT),Events\n";
+            for (const std::time_t t : {tFirst, tFirst + 255}) {
+                std::tm tm = {};
+                ::gmtime_r(&t, &tm);
+                strExpected += Format("%02d/%02d/%04d,%02d:%02d:%02d,\n", tm.tm_mon + 1, tm.tm_mday,
+                                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+            }
+            EXPECT_EQ(r.vecCsv[0], strExpected) << nYear << "-" << nMonth;
+        }
     }
 }
 
