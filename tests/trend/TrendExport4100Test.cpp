@@ -405,6 +405,49 @@ TEST(TrendExport4100, AFullRingLeavesOutTheFirst301Rows)
     }
 }
 
+// How records change the events in force: a second start of a code replaces the first at the
+// tail; the five kept codes show their latest value, kept across channels (a channel shown
+// before another has read its records still shows the older value in that row); a kind other
+// than 2 and 3 ends an event in 4100 but only 0 and 1 do in 4101.
+TEST(TrendExport4100, AppliesEventRecordsToTheEventsInForce)
+{
+    for (const std::uint16_t wVersion : {4100, 4101}) {
+        CTestTrendArchive4100 a;
+        a.wVersion = wVersion;
+        a.strMap = "8161B200 X_EVENT_CO2\n8161AF00 X_EVENT_AF\n8161B000 X_EVENT_B0\n"
+                   "8161B100 X_EVENT_B1\n";
+        STestChannel4100 first;
+        first.dwId = 0x80400B00;
+        first.strChannelFile = "InfoChOPTICAL.dat";
+        first.vecIndex = {0, 3, 7, 8, 8};
+        first.vecEvents = {{0x81AA0000, 2, 0, 0},      {0x81BB0000, 2, 0, 0},
+                           {0x81AA0000, 2, 3, 0},      {0x8161B200, 2, 0, 100},
+                           {0x8161AF00, 2, 0, -5},     {0x8161B000, 3, 0, 7},
+                           {0x8161B100, 2, 0, 123456}, {0x81BB0000, 5, 0, 0}};
+        STestChannel4100 second;
+        second.dwId = 0x80400D00;
+        second.strChannelFile = "InfoChSYS.dat";
+        second.vecIndex = {0, 0, 0, 1, 1};
+        second.vecEvents = {{0x8161B200, 2, 0, 250}};
+        a.vecChannels = {first, second};
+        a.vecSessions = {{5, 0}};
+        const SExport r = RunExport(a.Files());
+        ASSERT_TRUE(r.bOk) << wVersion;
+        const std::string strB = wVersion == 4100 ? "" : "0x81BB0000; ";
+        EXPECT_EQ(r.vecCsv[0],
+                  "Date,Time (GMT),Events\n"
+                  "11/14/2023,22:13:20,\n"
+                  "11/14/2023,22:13:22,0x81BB0000; 0x81AA0000:AUD:VIS; \n"
+                  "11/14/2023,22:13:24,0x81BB0000; 0x81AA0000:AUD:VIS; CO2: 10.00; AF: -0.50; "
+                  "B0: 0.70; B1: 12345.60; \n"
+                  "11/14/2023,22:13:26," +
+                      strB + "0x81AA0000:AUD:VIS; CO2: 10.00; AF: -0.50; B1: 12345.60; " +
+                      "CO2: 25.00; \n" + "11/14/2023,22:13:28," + strB +
+                      "0x81AA0000:AUD:VIS; CO2: 25.00; AF: -0.50; B1: 12345.60; CO2: 25.00; \n")
+            << wVersion;
+    }
+}
+
 TEST(TrendExport4100, ContinuesTheCsvAfterEvery65534Lines)
 {
     CTestTrendArchive4100 a;
