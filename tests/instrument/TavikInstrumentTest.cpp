@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 
 #include "instrument/ConfigFileLoader.h"
 #include "instrument/TavikInstrument.h"
 #include "instrument/ValueTypes.h"
 #include "platform/Files.h"
+#include "platform/Numbers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "tests/instrument/ConfigTestOwner.h"
@@ -342,13 +345,108 @@ public:
     }
 };
 
-TEST(TavikInstrument, LoadsTheShippedConfigurationAndDeletesProfiles)
+// The shipped configuration loaded into real instruments, in a temporary working folder.
+struct SShipped
 {
     CTempFolder temp;
-    CCurrentFolder current(temp.Path());
+    CCurrentFolder current{temp.Path()};
     CTavikOwner owner;
-    CConfigFileLoader loader(owner, &owner.m_wnd);
-    ASSERT_TRUE(loader.LoadConfigFile(std::string(ZOKT_RESOURCES_DIR) + "/ZOKT.cfg"));
+    bool bLoaded = false;
+
+    SShipped()
+    {
+        CConfigFileLoader loader(owner, &owner.m_wnd);
+        bLoaded = loader.LoadConfigFile(std::string(ZOKT_RESOURCES_DIR) + "/ZOKT.cfg");
+    }
+};
+
+// Every alarm limit of the shipped file has its alarm-control record in its type, under the same
+// key, and the instrument's rule finds it: switching the limit off clears a flag of the record,
+// switching it on sets it again. The high and low limit of a parameter share their key, so the
+// paired-limit rule finds the partner. Pulse rate keeps no record on the instrument.
+TEST(TavikInstrument, EveryShippedLimitDrivesItsAlarmRecord)
+{
+    SShipped shipped;
+    ASSERT_TRUE(shipped.bLoaded);
+    CTavikOwner& owner = shipped.owner;
+    struct SSuffix
+    {
+        std::string strLimit;
+        std::string strRecord;
+        bool bHigh;
+    };
+    const SSuffix kSuffixes[] = {
+        {"_LIMIT_HIGH", "_LIMIT_CONTROL", true},
+        {"_LIMIT_LOW", "_LIMIT_CONTROL", false},
+        {"_ALARM_HI_LIMIT", "_ALARM_CONTROL", true},
+        {"_ALARM_LO_LIMIT", "_ALARM_CONTROL", false},
+    };
+    int nLimits = 0;
+    for (const auto& pInstrument : owner.m_apInstruments) {
+        ASSERT_TRUE(pInstrument);
+        for (int i = 0; i < pInstrument->m_nProfileTypes; ++i) {
+            CProfileType& type = pInstrument->m_aProfileTypes[static_cast<std::size_t>(i)];
+            CProfile* pProfile = type.AddProfile("Limits");
+            for (std::string& strValue : pProfile->m_aSysValues) {
+                strValue = "255";
+            }
+            // The keys of each parameter's high limits and low limits (pods share names).
+            std::map<std::string, std::set<std::string>> mapKeys[2];
+            for (const auto& pControl : type.m_pControls) {
+                const std::string& strName = pControl->m_strInfoType;
+                std::string strStem;
+                std::string strRecord;
+                bool bHigh = false;
+                for (const SSuffix& suffix : kSuffixes) {
+                    const std::size_t nLength = suffix.strLimit.size();
+                    if (strName.size() > nLength &&
+                        strName.compare(strName.size() - nLength, nLength, suffix.strLimit) == 0) {
+                        strStem = strName.substr(0, strName.size() - nLength);
+                        strRecord = strStem + suffix.strRecord;
+                        bHigh = suffix.bHigh;
+                    }
+                }
+                if (strStem.empty() || strStem == "INFOTYPE_VD_PR") {
+                    continue;
+                }
+                ++nLimits;
+                const std::string strWhere =
+                    pInstrument->m_strFamily + "/" + type.m_strName + "/" + pControl->m_strLabel;
+                mapKeys[bHigh ? 0 : 1][strStem].insert(pControl->m_strKey);
+                int nRecord = -1;
+                for (std::size_t q = 0; q < type.m_pSysVars.size() && nRecord < 0; ++q) {
+                    if (type.m_pSysVars[q]->m_strInfoType == strRecord &&
+                        type.m_pSysVars[q]->m_strKey == pControl->m_strKey) {
+                        nRecord = static_cast<int>(q);
+                    }
+                }
+                ASSERT_GE(nRecord, 0) << strWhere << " has no " << strRecord;
+                const std::string& strMask =
+                    pProfile->m_aSysValues[static_cast<std::size_t>(nRecord)];
+                const std::uint32_t dwId = StrToUL(pControl->m_strInfoTypeId, 16);
+                const std::uint32_t dwKey = StrToUL(pControl->m_strKey, 16);
+                pInstrument->UpdateAlarmControl(&type, pProfile, dwId, dwKey, "Off");
+                EXPECT_NE(strMask, "255") << strWhere;
+                pInstrument->UpdateAlarmControl(&type, pProfile, dwId, dwKey, "50");
+                EXPECT_EQ(strMask, "255") << strWhere;
+            }
+            for (const auto& entry : mapKeys[0]) {
+                const auto itLow = mapKeys[1].find(entry.first);
+                if (itLow != mapKeys[1].end()) {
+                    EXPECT_EQ(entry.second, itLow->second)
+                        << pInstrument->m_strFamily << "/" << type.m_strName << " " << entry.first;
+                }
+            }
+        }
+    }
+    EXPECT_GT(nLimits, 100);
+}
+
+TEST(TavikInstrument, LoadsTheShippedConfigurationAndDeletesProfiles)
+{
+    SShipped shipped;
+    ASSERT_TRUE(shipped.bLoaded);
+    CTavikOwner& owner = shipped.owner;
     EXPECT_TRUE(owner.m_wnd.Calls().empty());
     for (const auto& pInstrument : owner.m_apInstruments) {
         ASSERT_TRUE(pInstrument);

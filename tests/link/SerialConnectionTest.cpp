@@ -189,6 +189,32 @@ TEST(SerialConnection, RequestWriteDiscardsUnreadInputButRawAndKeepAliveWritesDo
     EXPECT_EQ(received, (Bytes{0xC3, 0x02, 0x20, 0x5D, 0x7D, 0xC6}));
 }
 
+// The keep-alive a wait writes must not cost the answer bytes that are already in the input
+// queue; only a request write discards them.
+TEST(SerialConnection, KeepAliveKeepsInputThatAlreadyArrived)
+{
+    class CSerialProbe : public CSerialConnection
+    {
+    public:
+        using CSerialConnection::WriteKeepAlive;
+    };
+    CPtyPair pty;
+    CSerialProbe connection;
+    connection.m_strDevice = pty.SlavePath();
+    connection.m_nSettleMs = 0;
+    ASSERT_TRUE(connection.Connect());
+
+    const Bytes answer = {0xC3, 0x02, 0x20, 0x5D, 0x7D, 0xC6};
+    pty.Send(answer);
+    ASSERT_TRUE(pty.WaitSlaveReadable(1000));
+    EXPECT_EQ(connection.WriteKeepAlive(), static_cast<int>(kIapKeepAlive.size()));
+    EXPECT_EQ(pty.Receive(300, kIapKeepAlive.size()), kIapKeepAlive);
+    unsigned char abBuffer[256];
+    ASSERT_EQ(connection.Read(abBuffer, 256, 0), static_cast<int>(answer.size()));
+    EXPECT_EQ(Bytes(abBuffer, abBuffer + answer.size()), answer);
+    connection.Disconnect();
+}
+
 // The one test with the real figures: a 5 s wait without input sends the keep-alive at about
 // 2 s and 4 s and gives up after 5 s.
 TEST(SerialConnection, RealWaitSendsKeepAliveAtTwoAndFourSeconds)

@@ -272,26 +272,38 @@ TEST(TavikSessionWait, RefusalFlagSpeaksOfTheLastWaitOnly)
 
 TEST(TavikSessionWait, UnrelatedAnswersEndOrdinaryWaitsButNotListWaits)
 {
-    // A stream of ACKs, 10 ms apart, then the list answer after 6 s.
-    for (const bool bList : {false, true}) {
+    // A stream of ACKs, 10 ms apart, then the answer after 6 s: only the two list requests
+    // (old read 0x71 02, new read 0x73 01) wait for it.
+    struct Case
+    {
+        unsigned char nCmd;
+        unsigned char nSub;
+        bool bList;
+    };
+    const Case kCases[] = {{0x73, 1, true}, {0x73, 3, false}, {0x71, 2, true}, {0x71, 3, false}};
+    for (const Case& c : kCases) {
         SSessionFixture f;
         CDiagCapture diag;
         for (int i = 0; i < 600; ++i) {
             f.connection.Queue(kAck);
         }
-        f.connection.Queue(Frame({0x73, 0x02, 0x01, 0, 0, 0, 0, 0, 'T', '.', 'z', 'i', 'p'}));
-        PlaceRequest(f.session, 0x73, bList ? 1 : 3);
+        f.connection.Queue(Frame({c.nCmd, 0x02, 0x01, 0, 0, 0, 0, 0, 'T', '.', 'z', 'i', 'p'}));
+        PlaceRequest(f.session, c.nCmd, c.nSub);
         const int nResult = f.session.WaitForResponse();
-        if (bList) {
-            EXPECT_EQ(nResult, 1);
-            EXPECT_EQ(f.session.m_strListedFile, "T.zip");
-            EXPECT_TRUE(f.window.Boxes().empty());
+        const std::string strName = std::to_string(c.nCmd) + " " + std::to_string(c.nSub);
+        if (c.bList) {
+            EXPECT_EQ(nResult, 1) << strName;
+            EXPECT_TRUE(f.window.Boxes().empty()) << strName;
+            EXPECT_TRUE(f.connection.m_quePieces.empty()) << strName;
+            if (c.nCmd == 0x73) {
+                EXPECT_EQ(f.session.m_strListedFile, "T.zip");
+            }
         } else {
-            EXPECT_EQ(nResult, 0);
-            EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT);
-            EXPECT_TRUE(diag.Contains("Timeout in getting Valid Response\n"));
-            EXPECT_EQ(f.window.BoxTexts(), std::vector<std::string>{kszTimeoutBox});
-            EXPECT_LT(f.connection.m_quePieces.size(), 600u - 400u);
+            EXPECT_EQ(nResult, 0) << strName;
+            EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT) << strName;
+            EXPECT_TRUE(diag.Contains("Timeout in getting Valid Response\n")) << strName;
+            EXPECT_EQ(f.window.BoxTexts(), std::vector<std::string>{kszTimeoutBox}) << strName;
+            EXPECT_LT(f.connection.m_quePieces.size(), 600u - 400u) << strName;
         }
     }
 }

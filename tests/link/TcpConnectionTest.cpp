@@ -104,6 +104,22 @@ TEST(TcpConnection, BothPortsRefusedClosesEverything)
     EXPECT_EQ(conn.Write(kRequest.data(), static_cast<int>(kRequest.size())), 0);
 }
 
+TEST(TcpConnection, ConnectAgainStartsFromAFreshSocketAndLeaksNothing)
+{
+    CSimListener listener;
+    ASSERT_TRUE(listener.Listen());
+    CRecordingOwnerWindow wnd;
+    CTcpConnection conn;
+    PrepareConnection(conn, wnd, listener.Port(), RefusedPort());
+    const int nFds = OpenDescriptorCount();
+    ASSERT_TRUE(conn.Connect());
+    EXPECT_EQ(OpenDescriptorCount(), nFds + 1);
+    ASSERT_TRUE(conn.Connect());
+    EXPECT_EQ(OpenDescriptorCount(), nFds + 1);
+    conn.Disconnect();
+    EXPECT_EQ(OpenDescriptorCount(), nFds);
+}
+
 TEST(TcpConnection, ConnectTimeOutIsItsOwn)
 {
     // A listener whose backlog is full leaves further connects pending (SYNs dropped): the
