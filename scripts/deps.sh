@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libssl-dev openssl unzip qt6-base-dev libgl-dev)
 if [ "${1:-build}" = test ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang zip tzdata xauth)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang zip tzdata xauth locales)
 fi
 
 missing=()

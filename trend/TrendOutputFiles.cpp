@@ -34,11 +34,22 @@ bool CTrendOutputFiles::Fail(const std::string& strWhy)
     return false;
 }
 
-void CTrendOutputFiles::AddOutput(const std::string& strPath)
+bool CTrendOutputFiles::CreateFile(COutputFile& file, const std::string& strPath)
 {
+    // Two archives whose names differ by "_2" meet at a continuation's name ("B_2.csv" is the
+    // third CSV file of B and the first of B_2): the later archive must not empty the earlier
+    // one's file, whose zip is gone by then.
+    if (m_pRunOutputs != nullptr && m_pRunOutputs->count(strPath) != 0) {
+        m_strError = strPath + " was written by an earlier archive of this run";
+        return false;
+    }
+    if (!file.Create(strPath)) {
+        return false;
+    }
     if (m_pRunOutputs != nullptr) {
         m_pRunOutputs->insert(strPath);
     }
+    return true;
 }
 
 bool CTrendOutputFiles::CreateOut(const STrendExportContext& ctx, const std::string& strFirstLine)
@@ -47,14 +58,13 @@ bool CTrendOutputFiles::CreateOut(const STrendExportContext& ctx, const std::str
     const std::string strSuffix = ctx.bPostProcess ? "_PP" : "";
     m_strBase = JoinPath(ctx.strTrendDir, ctx.strArchiveName + strSuffix);
     const std::string strOutPath = m_strBase + ".out";
-    if (!m_fileOut.Create(strOutPath)) {
+    if (!CreateFile(m_fileOut, strOutPath)) {
         if (ctx.pWnd != nullptr) {
             ctx.pWnd->MessageBox(Format("Could not create %s.", strOutPath.c_str()), "",
                                  MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
         }
-        return Fail("the .out file cannot be created");
+        return Fail(m_strError.empty() ? "the .out file cannot be created" : m_strError);
     }
-    AddOutput(strOutPath);
     if (!m_fileOut.Write(strFirstLine + "\n") || !m_fileOut.Flush()) {
         return Fail("the .out file could not be written");
     }
@@ -64,10 +74,9 @@ bool CTrendOutputFiles::CreateOut(const STrendExportContext& ctx, const std::str
 bool CTrendOutputFiles::CreateCsv()
 {
     const std::string strCsvPath = m_strBase + ".csv";
-    if (!m_fileCsv.Create(strCsvPath)) {
-        return Fail("the CSV file cannot be created");
+    if (!CreateFile(m_fileCsv, strCsvPath)) {
+        return Fail(m_strError.empty() ? "the CSV file cannot be created" : m_strError);
     }
-    AddOutput(strCsvPath);
     m_nCsvLines = 1;
     m_nContinuation = 0;
     return true;
@@ -98,10 +107,10 @@ bool CTrendOutputFiles::WriteLine(const std::string& strCsv, const std::string& 
         return Fail("the CSV file could not be written");
     }
     const std::string strPath = m_strBase + Format("_%d.csv", m_nContinuation);
-    if (!m_fileCsv.Create(strPath)) {
-        return Fail("continuation " + strPath + " cannot be created");
+    if (!CreateFile(m_fileCsv, strPath)) {
+        return Fail(m_strError.empty() ? "continuation " + strPath + " cannot be created"
+                                       : m_strError);
     }
-    AddOutput(strPath);
     m_nCsvLines = 1;
     if (!m_fileCsv.Write(m_strHeader) || !m_fileCsv.Flush()) {
         return Fail("the CSV file could not be written");

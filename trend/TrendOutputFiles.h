@@ -45,7 +45,8 @@ public:
 
 private:
     bool Fail(const std::string& strWhy);
-    void AddOutput(const std::string& strPath);
+    // Creates one of the outputs, unless an earlier archive of the same run wrote that file.
+    bool CreateFile(COutputFile& file, const std::string& strPath);
 
     std::set<std::string>* m_pRunOutputs = nullptr;
     std::string m_strBase;

@@ -162,7 +162,11 @@ TEST(ConfigFileLoader, ShippedFileParsesWithoutMessage)
                     setKinds.insert(p->m_nKind);
                     EXPECT_GE(p->m_nType, 1) << p->m_strLabel;
                     EXPECT_FALSE(p->m_strInfoType.empty()) << p->m_strLabel;
-                    EXPECT_FALSE(p->m_strInfoTypeId.empty()) << p->m_strLabel;
+                    // InfoType ids are the instrument's 32-bit ids, all eight hex digits.
+                    EXPECT_EQ(p->m_strInfoTypeId.size(), 8u) << p->m_strLabel;
+                    EXPECT_EQ(p->m_strInfoTypeId.find_first_not_of("0123456789ABCDEF"),
+                              std::string::npos)
+                        << p->m_strLabel;
                     EXPECT_FALSE(p->m_strKey.empty()) << p->m_strLabel;
                     if (p->m_nKind == KIND_ENUM) {
                         EXPECT_GE(static_cast<int>(p->m_listChoices.size()), p->m_nChoices)

@@ -1,5 +1,7 @@
 // Writing profile files: the golden output of every family and format, the round trip, the
-// compatibility refusals and the failures.
+// compatibility refusals and the failures. The golden folders are tests/data/profiles/
+// <family>-<format>; ZOKT_WRITE_GOLDEN=1 rewrites them from the writer (read every changed line
+// before committing them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

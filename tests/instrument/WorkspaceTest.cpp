@@ -231,6 +231,42 @@ TEST(Workspace, SaveThenLoadGivesTheSameBytes)
     EXPECT_EQ(ar.Position(), vecFirst.size());
 }
 
+// "ZOKT.cfg" keeps the blanks of an InfoType name or key that it writes after a comma, and the
+// workspace stores them as configured. Both sides are compared without spaces, so such a control
+// keeps its saved value instead of falling back to its default at every load.
+TEST(Workspace, ConfiguredNamesWithBlanksKeepTheirValues)
+{
+    CRecordingOwnerWindow window;
+    CTavikInstrument instrument;
+    instrument.m_strFamily = "Tavik";
+    instrument.m_pMainWnd = &window;
+    instrument.m_nProfileTypes = 1;
+    instrument.m_listProfileTypeNames = {"Adult"};
+    CProfileType& adult = instrument.m_aProfileTypes[0];
+    adult.m_strName = "Adult";
+    model::AddControl(adult, {" INFOTYPE_VD_SPO2_LIMIT_LOW", "C0B0010C", " 0x00 B0", KIND_VALUE,
+                              TYPE_UINT32, "85", "Adult1.prf"});
+    model::AddControl(adult,
+                      {" INFOTYPE_VD_SPO2_LIMIT_CONTROL", "C0B00104", "0x00B0 ", KIND_SYSVAR,
+                       TYPE_UINT32, "3", "Adult1.prf"},
+                      true);
+    CProfile& profile = model::AddProfile(adult, "Adult", "Adult1.prf");
+    profile.m_aValues[0] = "88";
+    profile.m_aSysValues[0] = "1";
+
+    CArchive store;
+    instrument.Serialize(store);
+    CArchive load(store.Data());
+    instrument.Serialize(load);
+    ASSERT_FALSE(load.HasReadError());
+    ASSERT_EQ(adult.m_nProfiles, 1);
+    EXPECT_EQ(adult.m_listProfiles[0]->m_aValues[0], "88");
+    EXPECT_EQ(adult.m_listProfiles[0]->m_aSysValues[0], "1");
+    EXPECT_TRUE(adult.m_astrDefaulted.empty());
+    EXPECT_TRUE(adult.m_astrUnrecognized.empty());
+    EXPECT_TRUE(window.StatusLines().empty());
+}
+
 TEST(Workspace, LongAndEmptyTextsRoundTrip)
 {
     SWorkspaceModel m;

@@ -68,6 +68,21 @@ TEST(IapParser, SingleCallCases)
     }
 }
 
+TEST(IapParser, EveryOtherChecksumByteIsRejectedAndLeavesNothing)
+{
+    for (int nSum = 0; nSum < 256; ++nSum) {
+        if (nSum == 0x7D) {
+            continue;
+        }
+        CIapParser parser;
+        EXPECT_TRUE(
+            parser.ExtractFrame({0xC3, 0x02, 0x20, 0x5D, static_cast<unsigned char>(nSum), 0xC6})
+                .empty())
+            << nSum;
+        EXPECT_EQ(parser.BufferedBytes(), 0u) << nSum;
+    }
+}
+
 TEST(IapParser, DiagnosticLines)
 {
     CDiagCapture capture;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,7 @@
 #include "link/IapFrame.h"
 #include "link/SslConnection.h"
 #include "platform/CommStatus.h"
+#include "platform/Socket.h"
 #include "sim/SimListener.h"
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
@@ -459,4 +461,110 @@ TEST_F(SslConnectionTest, KeyUnderAPassphraseNeverPromptsOnTheTerminal)
     close(fdMaster);
     EXPECT_EQ(strTerminal, "");
     EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "the key must not load";
+}
+
+namespace {
+
+// Reads a ClientHello: whether it carries the server-name extension (type 0). bParsed is
+// false when the bytes are no whole ClientHello.
+bool HelloNamesAServer(const Bytes& vecHello, bool& bParsed)
+{
+    bParsed = false;
+    std::size_t i = 0;
+    bool bOk = true;
+    const auto number = [&](std::size_t nBytes) {
+        std::size_t nValue = 0;
+        if (i + nBytes > vecHello.size()) {
+            bOk = false;
+            return nValue;
+        }
+        for (std::size_t k = 0; k < nBytes; ++k) {
+            nValue = (nValue << 8) | vecHello[i + k];
+        }
+        i += nBytes;
+        return nValue;
+    };
+    const auto skip = [&](std::size_t nBytes) {
+        bOk = bOk && i + nBytes <= vecHello.size();
+        i += bOk ? nBytes : 0;
+    };
+    const bool bHeaders = number(1) == 22 && (skip(4), number(1)) == 1;
+    skip(3 + 2 + 32); // handshake length, version, random
+    skip(number(1));  // session id
+    skip(number(2));  // cipher suites
+    skip(number(1));  // compression methods
+    const std::size_t nExtensions = number(2);
+    const std::size_t nEnd = i + nExtensions;
+    bool bServerName = false;
+    while (bOk && bHeaders && i < nEnd) {
+        const std::size_t nType = number(2);
+        skip(number(2));
+        bServerName = bServerName || (bOk && nType == 0);
+    }
+    bParsed = bOk && bHeaders && i == nEnd;
+    return bServerName;
+}
+
+// The first bytes a TLS client sends to a TCP peer that closes once they came.
+Bytes CaptureHello(const std::function<void(int nPort)>& fnConnect)
+{
+    CSimTcpTransport server;
+    if (!server.Open()) {
+        return Bytes();
+    }
+    Bytes vecHello;
+    CServeThread serve(server, [&vecHello](CSimTransport& t) {
+        // The record header tells how long the hello is.
+        std::size_t nWanted = 5;
+        while (vecHello.size() < nWanted) {
+            const Bytes vecMore = ReadBytes(t, nWanted - vecHello.size(), 2000);
+            if (vecMore.empty()) {
+                break;
+            }
+            vecHello.insert(vecHello.end(), vecMore.begin(), vecMore.end());
+            if (vecHello.size() >= 5) {
+                nWanted = 5 + ((static_cast<std::size_t>(vecHello[3]) << 8) | vecHello[4]);
+            }
+        }
+    });
+    fnConnect(server.Port());
+    serve.Stop();
+    return vecHello;
+}
+
+} // namespace
+
+// The instrument is reached by its address, which is no host name: no SNI is sent.
+TEST_F(SslConnectionTest, ClientHelloNamesNoServer)
+{
+    ASSERT_TRUE(m_pCerts->InstallClientFiles(m_tmp / "work", m_pCerts->m_strCaCert));
+    const Bytes vecOurs = CaptureHello([](int nPort) {
+        CRecordingOwnerWindow wnd;
+        CSslConnection conn;
+        Prepare(conn, wnd, nPort);
+        conn.m_nHandshakeTimeoutMs = 1000;
+        EXPECT_FALSE(conn.Connect());
+    });
+    bool bParsed = false;
+    EXPECT_FALSE(HelloNamesAServer(vecOurs, bParsed));
+    EXPECT_TRUE(bParsed) << vecOurs.size() << " bytes";
+
+    // The same reading finds the name in a hello that has one.
+    const Bytes vecNamed = CaptureHello([](int nPort) {
+        int nSocket = CreateTcpSocket();
+        in_addr addr{};
+        ASSERT_TRUE(ParseInstrumentAddress("127.0.0.1", addr));
+        ASSERT_TRUE(SetSocketTimeouts(nSocket, 1000, 1000));
+        ASSERT_TRUE(ConnectSocket(nSocket, addr, nPort, 2000));
+        SSL_CTX* pCtx = SSL_CTX_new(TLS_client_method());
+        SSL* pSsl = SSL_new(pCtx);
+        SSL_set_fd(pSsl, nSocket);
+        SSL_set_tlsext_host_name(pSsl, "instrument.example");
+        EXPECT_LE(SSL_connect(pSsl), 0);
+        SSL_free(pSsl);
+        SSL_CTX_free(pCtx);
+        CloseSocket(nSocket);
+    });
+    EXPECT_TRUE(HelloNamesAServer(vecNamed, bParsed));
+    EXPECT_TRUE(bParsed) << vecNamed.size() << " bytes";
 }

@@ -2,9 +2,13 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/Numbers.h"
+#include "platform/Process.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -48,16 +52,35 @@ TEST(Numbers, DoubleToIntSaturates)
     EXPECT_EQ(DoubleToInt(-2.9), -2);
 }
 
+// Sets a German locale: an installed one, or else one compiled from the system's locale
+// sources into the folder (found through LOCPATH), so the check does not depend on what the
+// machine happens to have generated.
+bool SetGermanLocale(const CTempFolder& folder)
+{
+    for (const char* psz : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_ALL, psz) != nullptr) {
+            return true;
+        }
+    }
+    const SProcessResult result =
+        RunProcess("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", folder / "de_DE.UTF-8"});
+    if (!result.bStarted || result.nExitStatus != 0) {
+        return false;
+    }
+    ::setenv("LOCPATH", folder.Path().c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 // A German locale must not turn the decimal point into a comma, either way.
 TEST(Numbers, IgnoresTheUserLocale)
 {
-    const char* pszLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
-    bool bSet = false;
-    for (const char* psz : pszLocales) {
-        if (std::setlocale(LC_ALL, psz) != nullptr) {
-            bSet = true;
-            break;
-        }
+    CTempFolder folder;
+    const bool bSet = SetGermanLocale(folder);
+    if (bSet) {
+        // The locale really is in force for the C library.
+        char szCheck[16];
+        std::snprintf(szCheck, sizeof(szCheck), "%.1f", 0.5);
+        EXPECT_STREQ(szCheck, "0,5");
     }
     EXPECT_EQ(Format("%.2f|%d|%s", 0.5, -3, "x"), "0.50|-3|x");
     EXPECT_DOUBLE_EQ(AtoF("2.75"), 2.75);
@@ -65,8 +88,10 @@ TEST(Numbers, IgnoresTheUserLocale)
     EXPECT_DOUBLE_EQ(AtoF("1,5", &nEnd), 1.0);
     EXPECT_EQ(nEnd, 1u);
     std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
     if (!bSet) {
-        GTEST_SKIP() << "no German or French locale installed; checked in the C locale only";
+        GTEST_SKIP() << "no German or French locale and no locale sources; checked in the C "
+                        "locale only";
     }
 }
 

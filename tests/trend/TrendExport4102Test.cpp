@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -453,6 +454,40 @@ TEST(TrendExport4102, ContinuesTheCsvAfter65534DataLines)
         // The ".out" file is never split.
         EXPECT_EQ(Lines(r.strOut).size(), nOutLines) << c.pszName;
     }
+}
+
+// Two listed archives with one name before the first '.' are saved as B and B_2; the first
+// one's third CSV file is named B_2.csv, as the second one's first CSV. The second export of
+// the run must not empty the first one's file (its zip is gone by then): it fails, and keeps
+// its own zip.
+TEST(TrendExport4102, NeverEmptiesAFileAnEarlierArchiveOfTheRunWrote)
+{
+    CTempFolder temp;
+    std::set<std::string> setRunOutputs;
+    const auto fnExport = [&](const std::string& strName, const CTestTrendArchive& archive) {
+        const std::string strFolder = temp / ("extracted_" + strName);
+        EXPECT_TRUE(CTestTrendArchive::Write(strFolder, archive.Files()));
+        CTrendArchiveInfo info;
+        EXPECT_TRUE(info.ReadTrendInfo(strFolder));
+        info.ReadInfotypeMap(strFolder);
+        CInstrumentTime time;
+        time.m_strTimeZone = "GMT";
+        STrendExportContext ctx;
+        ctx.strTrendDir = temp.Path();
+        ctx.strExtractFolder = strFolder;
+        ctx.strArchiveName = strName;
+        ctx.pInfo = &info;
+        ctx.pTime = &time;
+        ctx.pRunOutputs = &setRunOutputs;
+        return ExportTrend4102(ctx);
+    };
+    ASSERT_TRUE(fnExport("B", CountingArchive({{2 * 65534 + 1, 0}})));
+    const std::string strThird = ReadText(temp / "B_2.csv");
+    ASSERT_EQ(Lines(strThird).size(), 2u); // the header and the last row
+    EXPECT_FALSE(fnExport("B_2", CountingArchive({{3, 0}})));
+    EXPECT_EQ(ReadText(temp / "B_2.csv"), strThird);
+    // An archive of another name is not held back.
+    EXPECT_TRUE(fnExport("C", CountingArchive({{3, 0}})));
 }
 
 } // namespace
