@@ -63,6 +63,20 @@ std::size_t SampleWidth(std::uint32_t dwValueType)
     }
 }
 
+std::uint32_t SampleValue(const unsigned char* aby, std::size_t nWidth)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < nWidth; ++i) {
+        v |= std::uint32_t{aby[i]} << (8 * i);
+    }
+    return v;
+}
+
+std::uint32_t SampleMask(std::size_t nWidth)
+{
+    return nWidth == 4 ? 0xFFFFFFFFu : (nWidth == 2 ? 0xFFFFu : 0xFFu);
+}
+
 std::string ChannelSuffix(const std::string& strChannelType, bool bParameterName)
 {
     if (strChannelType.find("REGOX") != std::string::npos) {

@@ -89,6 +89,11 @@ using TrendIdMap = std::unordered_map<std::uint32_t, std::string>;
 // The width in bytes of a sample of the value type: 4, 2 or 1; 0 for a type with no width.
 std::size_t SampleWidth(std::uint32_t dwValueType);
 
+// The little-endian value of a sample nWidth (1 to 4) bytes wide.
+std::uint32_t SampleValue(const unsigned char* aby, std::size_t nWidth);
+// The bits a sample nWidth (4, 2 or 1) bytes wide holds: 0xFFFFFFFF, 0xFFFF or 0xFF.
+std::uint32_t SampleMask(std::size_t nWidth);
+
 // "_" and the last two characters of a channel type holding "REGOX"; for parameter names also
 // "_PEVRA7" for one holding "DRAVON"; else empty.
 std::string ChannelSuffix(const std::string& strChannelType, bool bParameterName);

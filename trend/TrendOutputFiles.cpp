@@ -28,6 +28,16 @@ void AppendRowDateTime(std::string& str, const SRowTime& t)
     str += ',';
 }
 
+void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string& strName,
+                     std::size_t nStart)
+{
+    strOut += strName;
+    strOut += '=';
+    strOut.append(strCsv, nStart, std::string::npos);
+    strOut += ',';
+    strCsv += ',';
+}
+
 bool CTrendOutputFiles::Fail(const std::string& strWhy)
 {
     m_strError = strWhy;
@@ -116,6 +126,12 @@ bool CTrendOutputFiles::WriteLine(const std::string& strCsv, const std::string& 
         return Fail("the CSV file could not be written");
     }
     return true;
+}
+
+bool CTrendOutputFiles::WriteGapLine()
+{
+    static const std::string kGap = "Time Gap Present!\n";
+    return WriteLine(kGap, kGap);
 }
 
 bool CTrendOutputFiles::Close()
