@@ -14,17 +14,7 @@ constexpr int kCsvDataLines = 65534;
 
 void AppendRowDateTime(std::string& str, const SRowTime& t)
 {
-    AppendPadded(str, t.nMonth, 2);
-    str += '/';
-    AppendPadded(str, t.nDay, 2);
-    str += '/';
-    AppendPadded(str, t.nYear, 2);
-    str += ',';
-    AppendPadded(str, t.nHour, 2);
-    str += ':';
-    AppendPadded(str, t.nMinute, 2);
-    str += ':';
-    AppendPadded(str, t.nSecond, 2);
+    AppendDateTimeText(str, t.nMonth, t.nDay, t.nYear, t.nHour, t.nMinute, t.nSecond, ',');
     str += ',';
 }
 
