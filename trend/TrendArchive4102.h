@@ -101,6 +101,15 @@ std::string ChannelSuffix(const std::string& strChannelType, bool bParameterName
 // The record size of "Sessions.dat": 170 bytes for versions 4104 and 4105, 8 otherwise.
 std::size_t SessionRecordSize(std::uint16_t wVersion);
 
+// Opens the channel list pszFile of strFolder; false, with strError "<pszFile> does not open",
+// when it does not.
+bool OpenChannelList(CRingReader& fileChannels, const std::string& strFolder, const char* pszFile,
+                     std::string& strError);
+// Reads channel entry nIndex (nSize bytes) of the opened channel list into aby; false, with
+// strError set, when it cannot be read whole.
+bool ReadChannelEntry(CRingReader& fileChannels, unsigned nIndex, unsigned char* aby,
+                      std::size_t nSize, std::string& strError);
+
 // Reads the channel list of strFolder and every channel's parameter list into vecChannels
 // (nChannelCount channels). False, with strError set, when "Channels.dat" does not open or a
 // channel or parameter entry cannot be read whole.
