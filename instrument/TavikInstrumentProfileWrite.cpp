@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "instrument/CustomProfileCount.h"
+#include "instrument/PlainMessage.h"
 #include "instrument/ProfileFileName.h"
 #include "instrument/ProfileFileText.h"
 #include "instrument/TavikInstrument.h"
@@ -34,8 +35,6 @@ const char* const kszTooManyCustom = "Please check the device compatibility, Can
                                      "than 5  custom profiles to this device.";
 const char* const kszColourRefused = "The color: %s is not compatible with this device,Please "
                                      "Select a Color that is Compatible with this Device";
-// A box without a caption of its own shows the system's default caption.
-const char* const kszDefaultCaption = "Error";
 // Colours the smaller profile set does not have.
 const char* const kaszNewColours[] = {"Green", "Blue", "Purple", "Lime", "Teal", "Amber"};
 
@@ -75,15 +74,6 @@ void StatusLine(COwnerWindow* pWnd, std::string strLine, bool bPost = false)
         pWnd->PostStatus(strLine);
     } else {
         pWnd->SendStatus(strLine);
-    }
-}
-
-void RefusalBox(COwnerWindow* pWnd, const std::string& strText)
-{
-    if (pWnd != nullptr) {
-        pWnd->MessageBox(strText, kszDefaultCaption, MB_ICON_NONE, MB_BUTTONS_OK);
-    } else {
-        DiagWrite("Message without window: " + strText + "\n");
     }
 }
 
@@ -296,14 +286,15 @@ int CTavikInstrument::WriteProfileFiles()
                     bQuilletAllowed = true;
                 }
                 if (!bQuillet && g_nCustomProfileCount.load() > nCapacity) {
-                    RefusalBox(m_pMainWnd, kszTooManyCustom);
+                    ShowSystemMessage(m_pMainWnd, kszTooManyCustom);
                     return 0;
                 }
                 if (!bQuillet && StartsWith(f, "Cust") && bSmallSet) {
                     for (const std::string& strValue : pProfile->m_aValues) {
                         for (const char* pszColour : kaszNewColours) {
                             if (strValue == pszColour) {
-                                RefusalBox(m_pMainWnd, Format(kszColourRefused, strValue.c_str()));
+                                ShowSystemMessage(m_pMainWnd,
+                                                  Format(kszColourRefused, strValue.c_str()));
                                 return 0;
                             }
                         }

@@ -53,8 +53,8 @@ int CTavikInstrument::OnWrite()
     }
     const int nCapacity = m_session.GetCustomProfileCount();
     if (g_nCustomProfileCount > nCapacity && m_strModel != "Quillet") {
-        ShowPlainMessage(m_pMainWnd, "Please check the device compatibility, Cannot write more "
-                                     "than 5 custom profiles to this device.");
+        ShowSystemMessage(m_pMainWnd, "Please check the device compatibility, Cannot write more "
+                                      "than 5 custom profiles to this device.");
         DisconnectAfterOperation();
         return 0;
     }
