@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -315,15 +316,39 @@ int CTavikInstrument::WriteProfileFiles()
     }
 
     // Phase 2: the files.
+    auto isPassedOver = [&](const CProfileType& type) {
+        return (bMorlan && type.m_strName == "CCHD" && bOldRevision) ||
+               (bMorlan && type.m_strName == "VitalSignsCheck" && !bPolicy) ||
+               (bQuillet && type.m_strName != "Instrument" && bOldRevision) ||
+               (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy);
+    };
+    // Two profiles of a type whose file names carry the same number (a workspace may hold
+    // such a pair) would be appended into one file with two version lines.
+    std::set<std::string> setNames;
+    for (int t = 0; t < nTypes; ++t) {
+        const CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
+        if (isPassedOver(type)) {
+            continue;
+        }
+        for (const auto& pProfile : type.m_listProfiles) {
+            for (const std::string& strPattern : type.m_listFilePatterns) {
+                const std::string f = ProfileFileFor(strPattern, *pProfile);
+                if (!setNames.insert(f).second) {
+                    StatusLine(m_pMainWnd,
+                               Format("Two profiles would be written to %s; nothing is written.",
+                                      f.c_str()));
+                    return 0;
+                }
+            }
+        }
+    }
+
     DeleteProfileFiles(m_strOutDir);
     const std::string strDefaultPath = JoinPath(m_strOutDir, kszDefaultProfile);
     bool bPowerOnWritten = false;
     for (int t = 0; t < nTypes; ++t) {
         CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
-        if ((bMorlan && type.m_strName == "CCHD" && bOldRevision) ||
-            (bMorlan && type.m_strName == "VitalSignsCheck" && !bPolicy) ||
-            (bQuillet && type.m_strName != "Instrument" && bOldRevision) ||
-            (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy)) {
+        if (isPassedOver(type)) {
             continue;
         }
         for (const auto& pProfile : type.m_listProfiles) {

@@ -653,4 +653,25 @@ TEST(ProfileFileWrite, WorkspaceNamesAndKeysNeverLeaveTheOutputFolder)
     }
 }
 
+// Two profiles of one type whose file names give the same number (a workspace can hold such
+// a pair) would be appended into one file with two version lines. The write is refused before
+// the output folder is emptied.
+TEST(ProfileFileWrite, TwoProfilesForOneFileRefuseTheWrite)
+{
+    for (const char* pszName : {"Custom3.prf", "Old/Custom3.prf"}) {
+        SCOPED_TRACE(pszName);
+        SProfileBench b("Tavik");
+        ASSERT_TRUE(b.Connect());
+        BuildProfiles(b, 3);
+        NewProfile(b.Type("User Defined"), "Copy", pszName);
+        WriteFileBytes(JoinPath(b.I().m_strOutDir, "Custom1.prf"), {'o', 'l', 'd'});
+        EXPECT_EQ(b.I().WriteProfileFiles(), 0);
+        EXPECT_EQ(b.wnd.StatusLines(),
+                  std::vector<std::string>{
+                      "Two profiles would be written to Custom3.prf; nothing is written."});
+        EXPECT_EQ(b.Output(), (Files{{"Custom1.prf", "old"}}));
+        EXPECT_TRUE(b.I().m_bSystemModeFound);
+    }
+}
+
 } // namespace
