@@ -219,7 +219,7 @@ private:
     std::vector<TrendSession> m_vecSessions;
     std::vector<TrendChannel4100> m_vecChannels;
     // The channels' event reading has started: from the beginning in a ring that is not
-    // full, at the first written row in a full one.
+    // full; in a full one at the first row of the export, whichever session holds it.
     std::vector<bool> m_vecStarted;
     std::array<std::int32_t, kKeptCodes.size()> m_anKept{};
     SRowTime m_time;
@@ -389,8 +389,10 @@ void CExport4100::DoEvents(bool bWritten)
             v = 0;
         }
         if (!m_vecStarted[c]) {
-            // A full ring: the first written row only sets where the channel's events start.
-            if (bWritten && bIndex) {
+            // A full ring: the first row only sets where the channel's events start. The rows
+            // after it are processed whether written or not, so that an event begun in a row
+            // left out is still shown while it is in force.
+            if (bIndex) {
                 channel.fileEvents.Seek(v);
                 channel.dwLastEventIndex = v;
                 m_vecStarted[c] = true;
