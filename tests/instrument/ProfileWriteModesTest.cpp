@@ -14,11 +14,6 @@ using namespace oprig;
 
 namespace {
 
-std::vector<unsigned char> Bytes(const std::string& str)
-{
-    return std::vector<unsigned char>(str.begin(), str.end());
-}
-
 std::string FileText(const std::string& strPath)
 {
     std::vector<unsigned char> vec;
