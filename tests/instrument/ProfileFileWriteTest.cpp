@@ -606,4 +606,72 @@ TEST(ProfileFileWrite, ValuesWithoutALabelAndSystemAddresses)
               "C070021C,10204000,4,15,1,1,#INFOTYPE_PARAM_NIBP_INTERVAL,\n");
 }
 
+// File names and file keys a workspace supplies are stored as read, so they may hold any text.
+// They never become paths: every output file is named by its type's pattern and one digit and
+// lands in the output folder.
+TEST(ProfileFileWrite, WorkspaceNamesAndKeysNeverLeaveTheOutputFolder)
+{
+    for (int nFormat : {2, 3}) {
+        SCOPED_TRACE("format " + std::to_string(nFormat));
+        SProfileBench b("Tavik");
+        ASSERT_TRUE(b.Connect());
+        BuildProfiles(b, nFormat);
+        CProfileType& type = b.Type("User Defined");
+        const std::string strWork = b.temp.Path();
+        const std::string strOutside = JoinPath(strWork, "Outside");
+        ASSERT_TRUE(CreateFolder(strOutside));
+        const std::vector<std::string> vecNames = {
+            "../Outside/Custom2.prf",
+            "Custom4.prf/../../Outside/x.prf",
+            strOutside + "/Custom5.prf",
+        };
+        for (const std::string& strName : vecNames) {
+            CProfile& p = NewProfile(type, "Evil", strName);
+            for (std::string& strKey : p.m_aKeys) {
+                strKey = "../Outside/" + strKey;
+            }
+            for (std::string& strKey : p.m_aSysKeys) {
+                strKey = "../Outside/" + strKey;
+            }
+        }
+        ASSERT_EQ(b.I().WriteProfileFiles(), 1);
+        EXPECT_TRUE(SProfileBench::Folder(strOutside).empty());
+        for (const SFileEntry& entry : ListFolder(strWork)) {
+            EXPECT_TRUE(entry.bFolder) << entry.strName << " written beside the output folder";
+        }
+        const Files out = b.Output();
+        // "../Outside/Custom2.prf" has no digit before its first '.', so it is profile 0.
+        EXPECT_EQ(out.count("Custom0.prf"), 1u);
+        EXPECT_EQ(out.count("Custom4.prf"), 1u);
+        for (const auto& entry : out) {
+            EXPECT_EQ(entry.first.find('/'), std::string::npos) << entry.first;
+            // A key that is no output file name carries no line in format 2.
+            if (nFormat == 2 && entry.first == "Custom4.prf") {
+                EXPECT_EQ(entry.second, "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n");
+            }
+        }
+    }
+}
+
+// Two profiles of one type whose file names give the same number (a workspace can hold such
+// a pair) would be appended into one file with two version lines. The write is refused before
+// the output folder is emptied.
+TEST(ProfileFileWrite, TwoProfilesForOneFileRefuseTheWrite)
+{
+    for (const char* pszName : {"Custom3.prf", "Old/Custom3.prf"}) {
+        SCOPED_TRACE(pszName);
+        SProfileBench b("Tavik");
+        ASSERT_TRUE(b.Connect());
+        BuildProfiles(b, 3);
+        NewProfile(b.Type("User Defined"), "Copy", pszName);
+        WriteFileBytes(JoinPath(b.I().m_strOutDir, "Custom1.prf"), {'o', 'l', 'd'});
+        EXPECT_EQ(b.I().WriteProfileFiles(), 0);
+        EXPECT_EQ(b.wnd.StatusLines(),
+                  std::vector<std::string>{
+                      "Two profiles would be written to Custom3.prf; nothing is written."});
+        EXPECT_EQ(b.Output(), (Files{{"Custom1.prf", "old"}}));
+        EXPECT_TRUE(b.I().m_bSystemModeFound);
+    }
+}
+
 } // namespace
