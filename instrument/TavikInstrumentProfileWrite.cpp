@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "instrument/CustomProfileCount.h"
+#include "instrument/PlainMessage.h"
 #include "instrument/ProfileFileName.h"
 #include "instrument/ProfileFileText.h"
 #include "instrument/TavikInstrument.h"
@@ -34,8 +36,6 @@ const char* const kszTooManyCustom = "Please check the device compatibility, Can
                                      "than 5  custom profiles to this device.";
 const char* const kszColourRefused = "The color: %s is not compatible with this device,Please "
                                      "Select a Color that is Compatible with this Device";
-// A box without a caption of its own shows the system's default caption.
-const char* const kszDefaultCaption = "Error";
 // Colours the smaller profile set does not have.
 const char* const kaszNewColours[] = {"Green", "Blue", "Purple", "Lime", "Teal", "Amber"};
 
@@ -75,15 +75,6 @@ void StatusLine(COwnerWindow* pWnd, std::string strLine, bool bPost = false)
         pWnd->PostStatus(strLine);
     } else {
         pWnd->SendStatus(strLine);
-    }
-}
-
-void RefusalBox(COwnerWindow* pWnd, const std::string& strText)
-{
-    if (pWnd != nullptr) {
-        pWnd->MessageBox(strText, kszDefaultCaption, MB_ICON_NONE, MB_BUTTONS_OK);
-    } else {
-        DiagWrite("Message without window: " + strText + "\n");
     }
 }
 
@@ -296,14 +287,15 @@ int CTavikInstrument::WriteProfileFiles()
                     bQuilletAllowed = true;
                 }
                 if (!bQuillet && g_nCustomProfileCount.load() > nCapacity) {
-                    RefusalBox(m_pMainWnd, kszTooManyCustom);
+                    ShowSystemMessage(m_pMainWnd, kszTooManyCustom);
                     return 0;
                 }
                 if (!bQuillet && StartsWith(f, "Cust") && bSmallSet) {
                     for (const std::string& strValue : pProfile->m_aValues) {
                         for (const char* pszColour : kaszNewColours) {
                             if (strValue == pszColour) {
-                                RefusalBox(m_pMainWnd, Format(kszColourRefused, strValue.c_str()));
+                                ShowSystemMessage(m_pMainWnd,
+                                                  Format(kszColourRefused, strValue.c_str()));
                                 return 0;
                             }
                         }
@@ -324,15 +316,39 @@ int CTavikInstrument::WriteProfileFiles()
     }
 
     // Phase 2: the files.
+    auto isPassedOver = [&](const CProfileType& type) {
+        return (bMorlan && type.m_strName == "CCHD" && bOldRevision) ||
+               (bMorlan && type.m_strName == "VitalSignsCheck" && !bPolicy) ||
+               (bQuillet && type.m_strName != "Instrument" && bOldRevision) ||
+               (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy);
+    };
+    // Two profiles of a type whose file names carry the same number (a workspace may hold
+    // such a pair) would be appended into one file with two version lines.
+    std::set<std::string> setNames;
+    for (int t = 0; t < nTypes; ++t) {
+        const CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
+        if (isPassedOver(type)) {
+            continue;
+        }
+        for (const auto& pProfile : type.m_listProfiles) {
+            for (const std::string& strPattern : type.m_listFilePatterns) {
+                const std::string f = ProfileFileFor(strPattern, *pProfile);
+                if (!setNames.insert(f).second) {
+                    StatusLine(m_pMainWnd,
+                               Format("Two profiles would be written to %s; nothing is written.",
+                                      f.c_str()));
+                    return 0;
+                }
+            }
+        }
+    }
+
     DeleteProfileFiles(m_strOutDir);
     const std::string strDefaultPath = JoinPath(m_strOutDir, kszDefaultProfile);
     bool bPowerOnWritten = false;
     for (int t = 0; t < nTypes; ++t) {
         CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
-        if ((bMorlan && type.m_strName == "CCHD" && bOldRevision) ||
-            (bMorlan && type.m_strName == "VitalSignsCheck" && !bPolicy) ||
-            (bQuillet && type.m_strName != "Instrument" && bOldRevision) ||
-            (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy)) {
+        if (isPassedOver(type)) {
             continue;
         }
         for (const auto& pProfile : type.m_listProfiles) {

@@ -203,7 +203,9 @@ int CTavikSession::ReadProfileList(int nWhich, int nCount, const std::vector<std
                 // "No further file" ends the list well; any other failure ends it badly.
                 return m_bNak && m_nNakCode == kNoMoreFiles ? 1 : 0;
             }
-            const std::string strListed = m_strListedFile;
+            // Only a list entry names the file that follows; any other answer names none, so
+            // what comes is read and dropped, never stored under the name listed before.
+            const std::string strListed = m_abFrame[3] == 2 ? m_strListedFile : std::string();
             const int nFile = ReadProfile(strListed, nCount, vecNames);
             if (nFile == 0) {
                 return 0;

@@ -677,6 +677,7 @@ int CTavikSession::UploadFile(const std::string& strPath, unsigned nSize)
     }
     int nResult = 0;
     int nFailed = 0;
+    int nFailedStatus = COMM_SUCCESS;
     for (unsigned nOffset = 0; nOffset < nSize; nOffset += kChunkBytes) {
         const unsigned nLeft = nSize - nOffset;
         const bool bLast = nLeft <= kChunkBytes;
@@ -692,15 +693,25 @@ int CTavikSession::UploadFile(const std::string& strPath, unsigned nSize)
         BuildRequest();
         nResult = SendRequest();
         // A failed chunk is not sent again; the upload goes on and ends after the third.
-        if (nResult == 0 && ++nFailed >= kMaxFailedChunks) {
-            break;
+        if (nResult == 0) {
+            if (nFailed == 0) {
+                nFailedStatus = g_nCommStatus;
+            }
+            if (++nFailed >= kMaxFailedChunks) {
+                break;
+            }
         }
         if (bLast) {
             break;
         }
     }
-    // A file with a chunk missing did not arrive whole.
-    return nFailed > 0 ? 0 : nResult;
+    if (nFailed > 0) {
+        // A file with a chunk missing did not arrive whole. A later chunk that went through
+        // has set the status to success: the caller is shown why the file failed instead.
+        g_nCommStatus = nFailedStatus;
+        return 0;
+    }
+    return nResult;
 }
 
 int CTavikSession::CloseTransferAndWait()

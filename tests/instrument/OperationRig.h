@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "instrument/ConfigFileLoader.h"
 #include "instrument/TavikInstrument.h"
 #include "link/SerialConnection.h"
 #include "link/SslConnection.h"
@@ -22,6 +23,7 @@
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
+#include "tests/instrument/ConfigTestOwner.h"
 #include "tests/link/NetTestHelpers.h"
 
 namespace oprig {
@@ -47,6 +49,15 @@ inline const char* LinkName(const ::testing::TestParamInfo<ELink>& info)
 }
 
 using nettest::OpenDescriptorCount;
+
+inline std::vector<unsigned char> Bytes(const std::string& str)
+{
+    return std::vector<unsigned char>(str.begin(), str.end());
+}
+
+// The head of every profile file the instruments of these tests keep.
+const std::string kProfileText = "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n";
+
 using nettest::RefusedPort;
 
 // The clock of a rig on a pseudo-terminal. Bytes written to a pty reach the simulator only
@@ -310,5 +321,33 @@ private:
     std::unique_ptr<CTavikInstrument> m_pInstrument;
     std::unique_ptr<CModeCommandClock> m_pClock;
 };
+
+// The loader's owner that hands out the rig's instrument for its family and throwaway ones
+// for the others.
+class CRigOwner : public CConfigTestOwner
+{
+public:
+    explicit CRigOwner(CTavikInstrument& instrument) : m_instrument(instrument) {}
+    CInstrument* GetInstrument(const std::string& strCodename) override
+    {
+        return strCodename == m_instrument.m_strModel
+                   ? &m_instrument
+                   : CConfigTestOwner::GetInstrument(strCodename);
+    }
+
+private:
+    CTavikInstrument& m_instrument;
+};
+
+// Loads the shipped configuration into the rig's instrument.
+inline ::testing::AssertionResult LoadShippedConfiguration(COperationRig& rig)
+{
+    CRigOwner owner(rig.Instrument());
+    CConfigFileLoader loader(owner, &rig.Wnd());
+    if (!loader.LoadConfigFile(std::string(ZOKT_RESOURCES_DIR) + "/ZOKT.cfg")) {
+        return ::testing::AssertionFailure() << "ZOKT.cfg did not load";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace oprig

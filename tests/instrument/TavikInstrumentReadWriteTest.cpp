@@ -2,22 +2,14 @@
 
 #include <algorithm>
 
-#include "instrument/ConfigFileLoader.h"
 #include "instrument/CustomProfileCount.h"
 #include "instrument/PlainMessage.h"
-#include "tests/instrument/ConfigTestOwner.h"
 #include "tests/instrument/OperationRig.h"
 
 using namespace oprig;
 
 namespace {
 
-std::vector<unsigned char> Bytes(const std::string& str)
-{
-    return std::vector<unsigned char>(str.begin(), str.end());
-}
-
-const std::string kProfileText = "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n";
 const std::string kDefaultText = "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n"
                                  "INFOTYPE_INST_POWER_ON_PATIENT_MODE,6,2,1,1\n"
                                  "INFOTYPE_INST_SYSTEM_MODE,6,0,1,1\n";
@@ -50,23 +42,6 @@ std::string Unframed(CInstrumentSim& sim)
 const std::string kCapacityBox = "Please check the device compatibility, Cannot write more than "
                                  "5 custom profiles to this device.";
 
-// The loader's owner that hands out the rig's instrument for its family and throwaway ones
-// for the others.
-class CRigOwner : public CConfigTestOwner
-{
-public:
-    explicit CRigOwner(CTavikInstrument& instrument) : m_instrument(instrument) {}
-    CInstrument* GetInstrument(const std::string& strCodename) override
-    {
-        return strCodename == m_instrument.m_strModel
-                   ? &m_instrument
-                   : CConfigTestOwner::GetInstrument(strCodename);
-    }
-
-private:
-    CTavikInstrument& m_instrument;
-};
-
 CProfileType* TypeNamed(CTavikInstrument& instrument, const std::string& strName)
 {
     const int nIndex = instrument.FindProfileTypeIndex(strName);
@@ -87,17 +62,6 @@ std::string* ValueOf(CProfileType& type, CProfile& profile, const std::string& s
         }
     }
     return nullptr;
-}
-
-// Loads the shipped configuration into the rig's instrument.
-::testing::AssertionResult LoadShippedConfiguration(COperationRig& rig)
-{
-    CRigOwner owner(rig.Instrument());
-    CConfigFileLoader loader(owner, &rig.Wnd());
-    if (!loader.LoadConfigFile(std::string(ZOKT_RESOURCES_DIR) + "/ZOKT.cfg")) {
-        return ::testing::AssertionFailure() << "ZOKT.cfg did not load";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 class ProfileOperation : public ::testing::TestWithParam<ELink>
@@ -141,9 +105,9 @@ TEST_P(ProfileOperation, ReadFetchesTheModelsProfilesIntoInDir)
     EXPECT_EQ(Unframed(rig.Sim()), GetParam() == ELink::Pty ? "GWVNQJBQZGWVNQJBQZ" : "");
 }
 
-// Write over every link, with the profiles of the shipped configuration loaded as a read leaves
-// them: "defaultprofile.prf" is fetched, the written profiles of OutDir reach the instrument
-// byte for byte, and the link is closed.
+// Write over every link after a read on the same instrument, with the shipped configuration:
+// "defaultprofile.prf" is fetched again, the written profiles of OutDir reach the instrument
+// byte for byte, and the link is closed after each operation.
 TEST_P(ProfileOperation, WriteSendsTheOutputFolder)
 {
     const std::string strFamily = GetParam() == ELink::Tls ? "Norrim" : "Tavik";
@@ -151,10 +115,8 @@ TEST_P(ProfileOperation, WriteSendsTheOutputFolder)
     rig.Config().vecProfiles = TavikStore();
     ASSERT_TRUE(rig.Start());
     ASSERT_TRUE(LoadShippedConfiguration(rig));
-    for (const auto& file : TavikStore()) {
-        rig.PutFile("InDir/" + file.first, std::string(file.second.begin(), file.second.end()));
-    }
-    rig.Instrument().LoadInstrumentProfiles();
+    ASSERT_EQ(rig.Instrument().OnRead(), 1);
+    EXPECT_TRUE(rig.LinkClosed());
     const std::string strDefaultRead = FileText(rig.WorkPath("InDir/defaultprofile.prf"));
     DeleteFileAt(rig.WorkPath("InDir/defaultprofile.prf"));
     g_nCustomProfileCount = 1;
@@ -179,7 +141,8 @@ TEST_P(ProfileOperation, WriteSendsTheOutputFolder)
                   FileText(rig.WorkPath("OutDir/" + vecOut[i])));
     }
     EXPECT_EQ(rig.Wnd().ProgressPositions().back(), 0);
-    EXPECT_EQ(Unframed(rig.Sim()), GetParam() == ELink::Pty ? "GWVNQJBQZ" : "");
+    EXPECT_EQ(rig.Sim().ClientCount(), 2);
+    EXPECT_EQ(Unframed(rig.Sim()), GetParam() == ELink::Pty ? "GWVNQJBQZGWVNQJBQZGWVNQJBQZ" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProfileOperation,
@@ -299,7 +262,7 @@ TEST(ProfileOperationFailures, CapacityExceeded)
             EXPECT_EQ(nResult, 0);
             ASSERT_EQ(rig.Wnd().Boxes().size(), 1u);
             EXPECT_EQ(rig.Wnd().Boxes()[0].strText, kCapacityBox);
-            EXPECT_EQ(rig.Wnd().Boxes()[0].strCaption, g_pszAppCaption);
+            EXPECT_EQ(rig.Wnd().Boxes()[0].strCaption, "Error");
             EXPECT_EQ(rig.Wnd().Boxes()[0].eIcon, MB_ICON_NONE);
             EXPECT_TRUE(rig.Sim().Uploads().empty());
             EXPECT_TRUE(rig.FilesIn("OutDir").empty());

@@ -6,13 +6,6 @@ using namespace oprig;
 
 namespace {
 
-std::vector<unsigned char> Bytes(const std::string& str)
-{
-    return std::vector<unsigned char>(str.begin(), str.end());
-}
-
-const std::string kProfileText = "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n";
-
 SimFileList Store()
 {
     return {

@@ -83,6 +83,8 @@ void RunCase(const SSendCase& c, ELink eLink = ELink::Tcp)
         rig.PutFile(file.first, file.second);
     }
     EXPECT_EQ(c.fnSend(rig.Instrument()), c.nResult);
+    // A refusal is an answer, not a failed link.
+    EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
     EXPECT_TRUE(rig.LinkClosed());
     rig.Stop();
     std::vector<std::string> vecComplete;

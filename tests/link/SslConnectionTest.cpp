@@ -493,7 +493,8 @@ bool HelloNamesAServer(const Bytes& vecHello, bool& bParsed)
     skip(number(1));  // session id
     skip(number(2));  // cipher suites
     skip(number(1));  // compression methods
-    const std::size_t nEnd = i + number(2);
+    const std::size_t nExtensions = number(2);
+    const std::size_t nEnd = i + nExtensions;
     bool bServerName = false;
     while (bOk && bHeaders && i < nEnd) {
         const std::size_t nType = number(2);

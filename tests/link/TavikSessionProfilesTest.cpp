@@ -98,6 +98,27 @@ std::size_t NewFilesRead(STcpSimSession& s)
     return n;
 }
 
+// The offset a new-generation chunk request (73 05 session offset) asks for.
+std::uint32_t ChunkOffset(const SSimRequest& request)
+{
+    const Bytes& p = request.vecPayload;
+    return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[4]) << 16) | (std::uint32_t(p[5]) << 8) |
+           p[6];
+}
+
+// The answer to a chunk request: up to nStep bytes of the file from the offset asked for.
+Bytes ChunkAnswer(const SSimRequest& request, const Bytes& vecFile, std::size_t nStep)
+{
+    const std::size_t nOffset = std::min<std::size_t>(ChunkOffset(request), vecFile.size());
+    const std::size_t nTake = std::min(nStep, vecFile.size() - nOffset);
+    const bool bLast = nOffset + nTake >= vecFile.size();
+    Bytes vec = {0x73, static_cast<unsigned char>(bLast ? 0x08 : 0x06), request.vecPayload[2],
+                 0x00};
+    vec.insert(vec.end(), vecFile.begin() + static_cast<long>(nOffset),
+               vecFile.begin() + static_cast<long>(nOffset + nTake));
+    return vec;
+}
+
 } // namespace
 
 TEST(ReadProfiles, NamesByModelAndRevision)
@@ -340,15 +361,8 @@ TEST(ReadProfiles, OffsetFollowsTheDataReceived)
     s.Config().vecProfiles = {{"Adult1.prf", vecFile}};
     std::vector<std::uint32_t> vecOffsets;
     s.Sim().SetHandler(0x73, 0x05, [&](const SSimRequest& request) {
-        const Bytes& p = request.vecPayload;
-        const std::uint32_t nOffset = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[4]) << 16) |
-                                      (std::uint32_t(p[5]) << 8) | p[6];
-        vecOffsets.push_back(nOffset);
-        const std::size_t nTake = std::min<std::size_t>(100, vecFile.size() - nOffset);
-        const bool bLast = nOffset + nTake >= vecFile.size();
-        Bytes vec = {0x73, static_cast<unsigned char>(bLast ? 0x08 : 0x06), p[2], 0x00};
-        vec.insert(vec.end(), vecFile.begin() + nOffset, vecFile.begin() + nOffset + nTake);
-        s.Sim().Answer(vec);
+        vecOffsets.push_back(ChunkOffset(request));
+        s.Sim().Answer(ChunkAnswer(request, vecFile, 100));
     });
     ASSERT_TRUE(s.Start());
     EXPECT_EQ(s.session.ReadProfiles(1), 1);
@@ -405,29 +419,83 @@ TEST(ReadProfiles, FaultsMidFileLeaveNoPartialFile)
 // Five answers that are neither data nor a failure end the file as a failure.
 TEST(ReadProfiles, FiveRefusedChunksFailTheFile)
 {
-    STcpSimSession s("Tavik", 0x1035);
-    const Bytes vecFile = Content("Adult1.prf", 300);
-    s.Config().vecProfiles = {{"Adult1.prf", vecFile}};
-    s.Sim().SetHandler(0x73, 0x05, [&](const SSimRequest& request) {
-        const Bytes& p = request.vecPayload;
-        if (p[6] == 0) {
-            Bytes vec = {0x73, 0x06, p[2], 0x00};
-            vec.insert(vec.end(), vecFile.begin(), vecFile.begin() + 128);
-            s.Sim().Answer(vec);
-            return;
+    // Spaced out, each refusal arrives in a wait of its own and counts. Written at once, they
+    // arrive in one read, of which the wait keeps the first: the file fails all the same (by
+    // the time-out of the wait that follows), and never passes for a whole one.
+    for (const bool bSpaced : {true, false}) {
+        SCOPED_TRACE(bSpaced ? "spaced" : "in one write");
+        STcpSimSession s("Tavik", 0x1035);
+        const Bytes vecFile = Content("Adult1.prf", 300);
+        s.Config().vecProfiles = {{"Adult1.prf", vecFile}};
+        s.Sim().SetHandler(0x73, 0x05, [&](const SSimRequest& request) {
+            if (ChunkOffset(request) == 0) {
+                s.Sim().Answer(ChunkAnswer(request, vecFile, 128));
+                return;
+            }
+            const Bytes vecError = BuildIapFrame({0x73, 0x0B, 0x03});
+            Bytes vecBurst;
+            for (int i = 0; i < 5; ++i) {
+                if (bSpaced) {
+                    s.harness->Tcp().Write(vecError.data(), vecError.size());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                } else {
+                    vecBurst.insert(vecBurst.end(), vecError.begin(), vecError.end());
+                }
+            }
+            if (!bSpaced) {
+                s.harness->Tcp().Write(vecBurst.data(), vecBurst.size());
+            }
+        });
+        ASSERT_TRUE(s.Start());
+        EXPECT_EQ(s.session.ReadProfiles(24), 0);
+        s.Finish();
+        EXPECT_TRUE(s.InDirNames().empty());
+        if (bSpaced) {
+            EXPECT_TRUE(s.window.BoxTexts().empty());
         }
-        // Written one by one with pauses, so that each arrives in a wait of its own.
-        const Bytes vecError = BuildIapFrame({0x73, 0x0B, 0x03});
-        for (int i = 0; i < 5; ++i) {
-            s.harness->Tcp().Write(vecError.data(), vecError.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+}
+
+// An answer to a list request that is no list entry (an error answer that is not "no further
+// file") names no file: what the instrument then sends is read and dropped, and the file read
+// before keeps its own bytes.
+TEST(ReadProfiles, ListAnswerWithoutANameStoresNothing)
+{
+    STcpSimSession s("Tavik", 0x1035);
+    const Bytes vecAdult = Content("Adult1.prf", 200);
+    const Bytes vecOther = Content("Other", 150);
+    const Bytes* pServed = &vecAdult;
+    int nListed = 0;
+    s.Sim().SetHandler(0x73, 0x01, [&](const SSimRequest& request) {
+        const unsigned char nSession = request.vecPayload[2];
+        switch (nListed++) {
+        case 0: {
+            Bytes vec = {0x73, 0x02, nSession, 0, 0, 0, 200, 0};
+            const std::string strName = "Adult1.prf";
+            vec.insert(vec.end(), strName.begin(), strName.end());
+            s.Sim().Answer(vec);
+            break;
+        }
+        case 1:
+            // The instrument moves on to a file it does not name.
+            pServed = &vecOther;
+            s.Sim().AnswerError(0x73, 0x05);
+            break;
+        default:
+            s.Sim().AnswerError(0x73, kSimCodeNoMoreFiles);
+            break;
         }
     });
+    s.Sim().SetHandler(0x73, 0x05, [&](const SSimRequest& request) {
+        s.Sim().Answer(ChunkAnswer(request, *pServed, 128));
+    });
     ASSERT_TRUE(s.Start());
-    EXPECT_EQ(s.session.ReadProfiles(24), 0);
+    EXPECT_EQ(s.session.ReadProfiles(24), 1);
     s.Finish();
-    EXPECT_TRUE(s.InDirNames().empty());
-    EXPECT_TRUE(s.window.BoxTexts().empty());
+    EXPECT_EQ(nListed, 3);
+    EXPECT_EQ(NewFilesRead(s), 2u); // the unnamed file was read to its end all the same
+    EXPECT_EQ(s.InDirNames(), std::vector<std::string>{"Adult1.prf"});
+    EXPECT_EQ(s.InDirFile("Adult1.prf"), vecAdult);
 }
 
 // The input folder is found whatever its case; a file that cannot be created there fails the

@@ -8,6 +8,7 @@
 
 #include "TcpSimSession.h"
 #include "link/IapFrame.h"
+#include "platform/Numbers.h"
 #include "support/DiagCapture.h"
 
 using namespace simsession;
@@ -24,14 +25,14 @@ const char* const kScoringBox =
 
 struct SFile
 {
-    const char* pszPath; // below the working folder
+    std::string strPath; // below the working folder
     std::size_t nSize;
 };
 
 struct SSent
 {
-    const char* pszName;   // the name the instrument received
-    const char* pszSource; // the file it came from
+    std::string strName;   // the name the instrument received
+    std::string strSource; // the file it came from
     int nClass;            // -1: old commands
     int nSubclass;
 };
@@ -54,16 +55,18 @@ struct SOutcome
 
 struct SCase
 {
-    const char* name;
+    std::string name;
     SRun run;
     std::vector<SFile> vecFiles;
-    std::vector<const char*> vecFolders; // folders made empty (or holding a subfolder)
+    std::vector<std::string> vecFolders; // folders made empty (or holding a subfolder)
     std::vector<SSent> vecSent;
     std::vector<std::string> vecLines; // every status line, posted or sent, in order
     std::vector<std::string> vecBoxes;
     SOutcome outcome;
     std::set<std::string> setRefused = {};
 };
+
+void RunCase(const SCase& c);
 
 } // namespace
 
@@ -253,6 +256,14 @@ TEST(SendConfigFiles, EveryKindAgainstTheSimulator)
          {"Corbridge config files not found."},
          {},
          {-1, false, 1}},
+        {"Corbridge kind with the network type: no folder, the Corbridge folder line",
+         {9, 0, 0x1035, "Norrim"},
+         {{"Corbridge/x.bin", 10}},
+         {},
+         {},
+         {"Corbridge config files not found in Corbridge Folder."},
+         {},
+         {0, false, 1}},
         {"scoring template at 0x1028 with the new commands",
          {12, 6, 0x1028, "Norrim"},
          {{"Scoring/PatientScoreTemplate.XML", 200}},
@@ -371,15 +382,120 @@ TEST(SendConfigFiles, EveryKindAgainstTheSimulator)
     };
 
     for (const SCase& c : kCases) {
+        RunCase(c);
+    }
+}
+
+// Every certificate and key kind of both radio boards with every configuration type that has
+// a folder for it: the folder, its line, the name the file is sent as, the session's class,
+// the success line, and the line of a folder without such a file.
+TEST(SendConfigFiles, EveryCertificateKindAndType)
+{
+    struct SCert
+    {
+        int nKind;
+        int nType;
+        const char* pszFolder;
+        const char* pszAnnounce; // the verb's object of "Attempting to send %s from ..."
+        const char* pszFile;     // the file on disk
+        const char* pszSentAs;
+        int nSubclass; // class 4
+        const char* pszSentLine;
+        const char* pszMissingLine;
+    };
+    const SCert kCerts[] = {
+        {2, 0, "WPA/CACert", "CA Certificate", "Root.CRT", "ca.crt", 2,
+         "CA Certificate File successfully sent", "CA Certificate File not found in WPA folder."},
+        {3, 0, "WPA/ClientCert", "Client Certificate", "Mine.CRT", "client.crt", 2,
+         "Certificate File successfully sent", "Client Certificate File not found in WPA folder."},
+        {4, 0, "WPA/Key", "Client key", "Mine.KEY", "client.key", 2, "Key File successfully sent",
+         "Client Key not found in WPA folder."},
+        {2, 1, "SSL/Client/CACert", "CA Certificate", "ca.PEM", "trusted_certs.pem", 2,
+         "CA Certificate File successfully sent", "CA Certificate File not found in SSL folder."},
+        {3, 1, "SSL/Client/ClientCert", "Certificate", "c.pem", "client_cert.pem", 2,
+         "Certificate File successfully sent", "Certificate File not found in SSL folder."},
+        {4, 1, "SSL/Client/Key", "public key", "k.pem", "client_key.pem", 2,
+         "Key File successfully sent", "Key not found in SSL folder."},
+        {2, 2, "SSL/Server/CACert", "CA Certificate", "ca.pem", "server_trusted_certs.pem", 2,
+         "CA Certificate File successfully sent", "CA Certificate File not found in SSL folder."},
+        {3, 2, "SSL/Server/ServerCert", "Certificate", "s.pem", "server_cert.pem", 2,
+         "Certificate File successfully sent", "Certificate File not found in SSL folder."},
+        {4, 2, "SSL/Server/Key", "public key", "k.pem", "server_key.pem", 2,
+         "Key File successfully sent", "Key not found in SSL folder."},
+        {2, 3, "ZRS/Client/CACert", "CA Certificate", "ca.pem", "zrsclient_trusted_certs.pem", 7,
+         "CA Certificate File successfully sent", "CA Certificate File not found in SSL folder."},
+        {3, 3, "ZRS/Client/ClientCert", "Certificate", "c.pem", "zrsclient_cert.pem", 7,
+         "Certificate File successfully sent", "Certificate File not found in SSL folder."},
+        {4, 3, "ZRS/Client/Key", "public key", "k.pem", "zrsclient_key.pem", 7,
+         "Key File successfully sent", "Key not found in SSL folder."},
+        {2, 4, "ZRS/Server/CACert", "CA Certificate", "ca.pem", "zrsserver_trusted_certs.pem", 6,
+         "CA Certificate File successfully sent", "CA Certificate File not found in SSL folder."},
+        {3, 4, "ZRS/Server/ServerCert", "Certificate", "s.pem", "zrsserver_cert.pem", 6,
+         "Certificate File successfully sent", "Certificate File not found in SSL folder."},
+        {4, 4, "ZRS/Server/Key", "public key", "k.pem", "zrsserver_key.pem", 6,
+         "Key File successfully sent", "Key not found in SSL folder."},
+        {6, 0, "Dravon/WPA/CACert", "CA Certificate", "r.crt", "ca.crt", 3,
+         "CA Certificate File successfully sent",
+         "CA Certificate file not found in network dravon folder."},
+        {7, 0, "Dravon/WPA/ClientCert", "Client Certificate", "c.crt", "client.crt", 3,
+         "Certificate File successfully sent",
+         "Client Certificate file not found in network dravon folder."},
+        {8, 0, "Dravon/WPA/Key", "Client Key", "c.key", "client.key", 3,
+         "Key File successfully sent", "Client Key not found in network dravon folder."},
+        {6, 1, "Dravon/SSL/Client/CACert", "CA Certificate", "ca.pem", "trusted_certs.pem", 3,
+         "CA Certificate File successfully sent",
+         "CA Certificate File not found in Dravon SSL folder."},
+        {7, 1, "Dravon/SSL/Client/ClientCert", "Certificate", "c.pem", "client_cert.pem", 3,
+         "Certificate File successfully sent", "Certificate File not found in Dravon SSL folder."},
+        {8, 1, "Dravon/SSL/Client/Key", "public key", "k.pem", "client_key.pem", 3,
+         "Key File successfully sent", "Key not found in Dravon SSL folder."},
+        {6, 2, "Dravon/SSL/Server/CACert", "CA Certificate", "ca.pem", "server_trusted_certs.pem",
+         3, "CA Certificate File successfully sent",
+         "CA Certificate File not found in Dravon SSL folder."},
+        {7, 2, "Dravon/SSL/Server/ServerCert", "Certificate", "s.pem", "server_cert.pem", 3,
+         "Certificate File successfully sent", "Certificate File not found in Dravon SSL folder."},
+        {8, 2, "Dravon/SSL/Server/Key", "public key", "k.pem", "server_key.pem", 3,
+         "Key File successfully sent", "Key not found in Dravon SSL folder."},
+    };
+    for (const SCert& cert : kCerts) {
+        const std::string strFolder = cert.pszFolder;
+        const std::string strAnnounce =
+            std::string("Attempting to send ") + cert.pszAnnounce + " from %W/" + strFolder + ".";
+        const std::string strFile = strFolder + "/" + cert.pszFile;
+        const std::string strName = Format("kind %d type %d", cert.nKind, cert.nType);
+        RunCase({strName + ", sent",
+                 {cert.nKind, cert.nType, 0x1035, "Norrim"},
+                 {{strFile, 129}, {strFolder + "/notes.txt", 3}},
+                 {},
+                 {{cert.pszSentAs, strFile, 4, cert.nSubclass}},
+                 {strAnnounce, cert.pszSentLine},
+                 {},
+                 {1, true, 1}});
+        RunCase({strName + ", missing",
+                 {cert.nKind, cert.nType, 0x1035, "Norrim"},
+                 {{strFolder + "/notes.txt", 3}},
+                 {},
+                 {},
+                 {strAnnounce, cert.pszMissingLine},
+                 {},
+                 {0, false, 1}});
+    }
+}
+
+namespace {
+
+void RunCase(const SCase& c)
+{
+    {
         SCOPED_TRACE(c.name);
         STcpSimSession s(c.run.pszFamily, c.run.wRev);
         s.Config().setRefusedUploadNames = c.setRefused;
         std::map<std::string, Bytes> mapContent;
         for (const SFile& file : c.vecFiles) {
-            mapContent[file.pszPath] = s.Put(file.pszPath, file.nSize);
+            mapContent[file.strPath] = s.Put(file.strPath, file.nSize);
         }
-        for (const char* pszFolder : c.vecFolders) {
-            s.MakeFolders(s.work / pszFolder);
+        for (const std::string& strFolder : c.vecFolders) {
+            s.MakeFolders(s.work / strFolder);
         }
         ASSERT_TRUE(s.Start());
         s.session.m_nConfigType = c.run.nType;
@@ -403,16 +519,18 @@ TEST(SendConfigFiles, EveryKindAgainstTheSimulator)
         for (std::size_t i = 0; i < vecUploads.size(); ++i) {
             const SSent& sent = c.vecSent[i];
             const SSimUpload& upload = vecUploads[i];
-            EXPECT_EQ(upload.strName, sent.pszName);
+            EXPECT_EQ(upload.strName, sent.strName);
             EXPECT_EQ(upload.bNewCommands, sent.nClass >= 0);
             EXPECT_EQ(upload.nClass, sent.nClass);
             EXPECT_EQ(upload.nSubclass, sent.nSubclass);
             EXPECT_TRUE(upload.bComplete);
-            EXPECT_EQ(upload.vecBytes, mapContent[sent.pszSource]) << sent.pszSource;
-            EXPECT_EQ(upload.nDeclaredSize, mapContent[sent.pszSource].size());
+            EXPECT_EQ(upload.vecBytes, mapContent[sent.strSource]) << sent.strSource;
+            EXPECT_EQ(upload.nDeclaredSize, mapContent[sent.strSource].size());
         }
     }
 }
+
+} // namespace
 
 namespace {
 
@@ -533,6 +651,8 @@ TEST(SendConfigFiles, FaultsMidFile)
         s.Config().vecFaults.push_back(Fault(c.eFault, c.bNew ? 0x72 : 0x70, c.bNew ? 5 : 1, 1));
         ASSERT_TRUE(s.Start());
         EXPECT_EQ(s.session.SendConfigFiles(0), 0);
+        // The failure stays visible in the status, also when later chunks went through.
+        EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT);
         s.Finish();
         EXPECT_EQ(s.window.BoxTexts(), std::vector<std::string>(c.nBoxes, kTimeoutBox));
         bool bComplete = false;

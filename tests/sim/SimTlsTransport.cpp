@@ -188,7 +188,8 @@ void CSimTlsTransport::FailHandshake(const std::string& strReason)
 int CSimTlsTransport::Read(unsigned char* pBuffer, std::size_t nMax, int nTimeoutMs)
 {
     if (!m_bHandshakeDone || m_bBroken) {
-        m_bPeerGone = true;
+        // Let a broken client go, so that WaitForClient waits for the next one.
+        CloseClient();
         return -1;
     }
     const long long nDeadline = SteadyMs() + (nTimeoutMs < 0 ? 0 : nTimeoutMs);
@@ -218,8 +219,9 @@ int CSimTlsTransport::Read(unsigned char* pBuffer, std::size_t nMax, int nTimeou
             continue;
         }
         ERR_clear_error();
+        // The peer has gone: release it so that the next client can be accepted.
         m_bBroken = nError != SSL_ERROR_ZERO_RETURN;
-        m_bPeerGone = true;
+        CloseClient();
         return -1;
     }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/CommStatus.h"
 #include "platform/Files.h"
+#include "platform/Numbers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder4100.h"
@@ -273,6 +275,35 @@ TEST(TrendExport4100, StepsTheRowTimeWithFullCarries)
     }
 }
 
+// The row after the last minute of every month of a common and a leap year, 255 s on, is the
+// one the C library's UTC calendar gives (the two agree from 1901 to 2099).
+TEST(TrendExport4100, StepsOverEveryMonthEnd)
+{
+    for (int nYear = 2023; nYear <= 2024; ++nYear) {
+        for (int nMonth = 1; nMonth <= 12; ++nMonth) {
+            std::tm tmNext = {};
+            tmNext.tm_year = (nMonth == 12 ? nYear + 1 : nYear) - 1900;
+            tmNext.tm_mon = nMonth % 12;
+            tmNext.tm_mday = 1;
+            const std::time_t tFirst = ::timegm(&tmNext) - 60; // 23:59:00 of the last day
+            CTestTrendArchive4100 a;
+            a.bySampleInterval = 255;
+            a.dwFirstTime = static_cast<std::uint32_t>(tFirst);
+            a.vecSessions = {{2, 0}};
+            const SExport r = RunExport(a.Files());
+            ASSERT_TRUE(r.bOk);
+            std::string strExpected = "Date,Time (GMT),Events\n";
+            for (const std::time_t t : {tFirst, tFirst + 255}) {
+                std::tm tm = {};
+                ::gmtime_r(&t, &tm);
+                strExpected += Format("%02d/%02d/%04d,%02d:%02d:%02d,\n", tm.tm_mon + 1, tm.tm_mday,
+                                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+            }
+            EXPECT_EQ(r.vecCsv[0], strExpected) << nYear << "-" << nMonth;
+        }
+    }
+}
+
 TEST(TrendExport4100, WritesEveryValueTypeWithItsRule)
 {
     const struct
@@ -332,8 +363,10 @@ TEST(TrendExport4100, WritesEveryValueTypeWithItsRule)
     }
 }
 
-// 400 samples in a full ring: rows 0 to 300 are read but not written; the first written row
-// only sets where each channel's events start, whatever happened in the rows before it.
+// 400 samples in a full ring: rows 0 to 300 are read but not written. The first row of the
+// export (in the second session: the first is empty) only sets where each channel's events
+// start; the rows left out are processed, so an event begun in one of them and still in force
+// is shown, while a momentary one is not.
 TEST(TrendExport4100, AFullRingLeavesOutTheFirst301Rows)
 {
     for (const std::uint16_t wVersion : {4100, 4101}) {
@@ -347,25 +380,71 @@ TEST(TrendExport4100, AFullRingLeavesOutTheFirst301Rows)
         STestParam4100 hr{0x81000100, 2, {}, "HR.dat"};
         for (std::uint32_t i = 0; i < 400; ++i) {
             hr.vecSamples.push_back(i);
-            channel.vecIndex.push_back(i <= 300 ? 7 : (i == 301 ? 10 : 11));
+            channel.vecIndex.push_back(i < 100 ? 5 : (i <= 301 ? 7 : 8));
         }
         channel.vecParams = {hr};
-        for (int i = 0; i < 10; ++i) {
-            channel.vecEvents.push_back({0x81CC0000, 2, 0, 0}); // never shown
+        for (int i = 0; i < 5; ++i) {
+            channel.vecEvents.push_back({0x81CC0000, 2, 0, 0}); // before the start: never read
         }
-        channel.vecEvents.push_back({0x81DD0000, 3, 0, 0});
+        channel.vecEvents.push_back({0x81AA0000, 2, 0, 0}); // row 100, still in force
+        channel.vecEvents.push_back({0x81BB0000, 3, 0, 0}); // row 100, over at once
+        channel.vecEvents.push_back({0x81DD0000, 3, 0, 0}); // row 302
         a.vecChannels = {channel};
-        // An empty first session: the start still runs on the first written row.
         a.vecSessions = {{0, 0}, {400, 0}};
         const SExport r = RunExport(a.Files());
         ASSERT_TRUE(r.bOk) << wVersion;
         const std::vector<std::string> vecLines = Lines(r.vecCsv[0]);
         ASSERT_EQ(vecLines.size(), 100u) << wVersion;
         EXPECT_EQ(vecLines[0], "Date,Time (GMT),HR,Events");
-        EXPECT_EQ(vecLines[1], "11/14/2023,22:23:22,301,") << wVersion;
-        EXPECT_EQ(vecLines[2], "11/14/2023,22:23:24,302,0x81DD0000; ") << wVersion;
-        EXPECT_EQ(vecLines[99], "11/14/2023,22:26:38,399,") << wVersion;
+        EXPECT_EQ(vecLines[1], "11/14/2023,22:23:22,301,0x81AA0000; ") << wVersion;
+        EXPECT_EQ(vecLines[2], "11/14/2023,22:23:24,302,0x81AA0000; 0x81DD0000; ") << wVersion;
+        EXPECT_EQ(vecLines[3], "11/14/2023,22:23:26,303,0x81AA0000; ") << wVersion;
+        EXPECT_EQ(vecLines[99], "11/14/2023,22:26:38,399,0x81AA0000; ") << wVersion;
         EXPECT_EQ(r.strOut.find("0x81CC0000"), std::string::npos) << wVersion;
+        EXPECT_EQ(r.strOut.find("0x81BB0000"), std::string::npos) << wVersion;
+    }
+}
+
+// How records change the events in force: a second start of a code replaces the first at the
+// tail; the five kept codes show their latest value, kept across channels (a channel shown
+// before another has read its records still shows the older value in that row); a kind other
+// than 2 and 3 ends an event in 4100 but only 0 and 1 do in 4101.
+TEST(TrendExport4100, AppliesEventRecordsToTheEventsInForce)
+{
+    for (const std::uint16_t wVersion : {4100, 4101}) {
+        CTestTrendArchive4100 a;
+        a.wVersion = wVersion;
+        a.strMap = "8161B200 X_EVENT_CO2\n8161AF00 X_EVENT_AF\n8161B000 X_EVENT_B0\n"
+                   "8161B100 X_EVENT_B1\n";
+        STestChannel4100 first;
+        first.dwId = 0x80400B00;
+        first.strChannelFile = "InfoChOPTICAL.dat";
+        first.vecIndex = {0, 3, 7, 8, 8};
+        first.vecEvents = {{0x81AA0000, 2, 0, 0},      {0x81BB0000, 2, 0, 0},
+                           {0x81AA0000, 2, 3, 0},      {0x8161B200, 2, 0, 100},
+                           {0x8161AF00, 2, 0, -5},     {0x8161B000, 3, 0, 7},
+                           {0x8161B100, 2, 0, 123456}, {0x81BB0000, 5, 0, 0}};
+        STestChannel4100 second;
+        second.dwId = 0x80400D00;
+        second.strChannelFile = "InfoChSYS.dat";
+        second.vecIndex = {0, 0, 0, 1, 1};
+        second.vecEvents = {{0x8161B200, 2, 0, 250}};
+        a.vecChannels = {first, second};
+        a.vecSessions = {{5, 0}};
+        const SExport r = RunExport(a.Files());
+        ASSERT_TRUE(r.bOk) << wVersion;
+        const std::string strB = wVersion == 4100 ? "" : "0x81BB0000; ";
+        EXPECT_EQ(r.vecCsv[0],
+                  "Date,Time (GMT),Events\n"
+                  "11/14/2023,22:13:20,\n"
+                  "11/14/2023,22:13:22,0x81BB0000; 0x81AA0000:AUD:VIS; \n"
+                  "11/14/2023,22:13:24,0x81BB0000; 0x81AA0000:AUD:VIS; CO2: 10.00; AF: -0.50; "
+                  "B0: 0.70; B1: 12345.60; \n"
+                  "11/14/2023,22:13:26," +
+                      strB + "0x81AA0000:AUD:VIS; CO2: 10.00; AF: -0.50; B1: 12345.60; " +
+                      "CO2: 25.00; \n" + "11/14/2023,22:13:28," + strB +
+                      "0x81AA0000:AUD:VIS; CO2: 25.00; AF: -0.50; B1: 12345.60; CO2: 25.00; \n")
+            << wVersion;
     }
 }
 
