@@ -12,7 +12,7 @@
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder4100.h"
 #include "support/TrendExportResult.h"
-#include "support/ZipWriter.h"
+#include "support/TrendZipBuilder.h"
 #include "trend/TrendExport.h"
 #include "trend/TrendProcessor.h"
 
@@ -705,10 +705,7 @@ TEST(TrendExport4100, ProcessesArchivesOfBothVersionsInUtc)
         channel.vecIndex = {0, 0};
         a.vecChannels = {channel};
         a.vecSessions = {{2, 0}};
-        CZipWriter zip;
-        for (const auto& file : a.Files()) {
-            zip.AddFile(file.first, std::string(file.second.begin(), file.second.end()));
-        }
+        const CZipWriter zip = CTrendZipBuilder::ZipOfFiles(a.Files());
         CTempFolder temp;
         const std::string strName = "Trend_11-14-2023_22-13-20";
         zip.Write(temp / (strName + ".zip"));
