@@ -19,12 +19,11 @@
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
 #include "support/LinkKind.h"
-#include "support/LinkKind.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
 #include "tests/instrument/ConfigTestOwner.h"
-#include "tests/link/NetTestHelpers.h"
 
 namespace oprig {
 

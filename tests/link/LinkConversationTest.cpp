@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "NetTestHelpers.h"
 #include "link/SerialConnection.h"
 #include "link/SslConnection.h"
 #include "link/TavikSession.h"
@@ -14,6 +13,7 @@
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
 #include "support/LinkKind.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"

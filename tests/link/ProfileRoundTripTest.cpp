@@ -5,7 +5,6 @@
 #include <memory>
 #include <tuple>
 
-#include "NetTestHelpers.h"
 #include "link/SerialConnection.h"
 #include "link/SslConnection.h"
 #include "link/TavikSession.h"
@@ -17,6 +16,7 @@
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
 #include "support/LinkKind.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
