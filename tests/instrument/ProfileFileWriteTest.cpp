@@ -674,4 +674,28 @@ TEST(ProfileFileWrite, TwoProfilesForOneFileRefuseTheWrite)
     }
 }
 
+// Reading an instrument's file and writing it back must give the instrument its own values:
+// every choice of a hundredths setting comes back as the number it was read as (0.29 is 29,
+// not the 28 that the binary product 28.999... would truncate to).
+TEST(ProfileFileWrite, FixedPointChoicesRoundTripExactly)
+{
+    const std::string strConfig =
+        MiniConfig("Tavik") +
+        "Tavik,User Defined=Custom%d.prf,INFOTYPE_INST_POWER_ON_PATIENT_MODE,HYX High Limit,"
+        "TypeUFIXED32_100,ENUM,Off,2,Off=0,0.01-0.99:0.01,INFOTYPE_PARAM_HYX_ALARM_HI_LIMIT,"
+        "C0205A90,MODULE_KEY_HYX,301000\n";
+    SProfileBench b("Tavik", strConfig);
+    ASSERT_TRUE(b.Connect());
+    for (int nRaw = 1; nRaw <= 99; ++nRaw) {
+        const std::string strLine = "C0205A90,301000,12," + std::to_string(nRaw) +
+                                    ",1,1,#INFOTYPE_PARAM_HYX_ALARM_HI_LIMIT,MODULE_KEY_HYX\n";
+        b.WriteInput("Custom1.prf",
+                     "#Version 3\n#InfoType,Key,Type,Value,Sticky,Changeable,Comment\n" + strLine);
+        b.I().LoadInstrumentProfiles();
+        b.I().m_strProfileVersion = "3";
+        ASSERT_EQ(b.I().WriteProfileFiles(), 1) << nRaw;
+        EXPECT_NE(b.Output().at("Custom1.prf").find("\n" + strLine), std::string::npos) << nRaw;
+    }
+}
+
 } // namespace
