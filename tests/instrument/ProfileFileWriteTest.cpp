@@ -698,4 +698,51 @@ TEST(ProfileFileWrite, FixedPointChoicesRoundTripExactly)
     }
 }
 
+// A workspace keeps texts as stored, so a profile name, a text setting or a system variable
+// may hold a line break. Written as it is, its rest would reach the instrument as a setting
+// line of its own; the write is refused before the output folder is emptied. A value that no
+// file carries does not stand in the way.
+TEST(ProfileFileWrite, ValueWithALineBreakRefusesTheWrite)
+{
+    struct Case
+    {
+        const char* pszType;
+        const char* pszFile;
+        const char* pszInfoType; // nullptr: the profile's name
+        const char* pszValue;
+        bool bRefused;
+    };
+    const Case kCases[] = {
+        {"User Defined", "Custom1.prf", nullptr, "Ward\nINFOTYPE_INST_BRIGHTNESS,6,0,1,1", true},
+        {"Instrument", "Instrument1.prf", "INFOTYPE_INST_DEVICE_NAME", "Bed\r7", true},
+        {"User Defined", "Custom3.prf", "INFOTYPE_VD_SPO2_LIMIT_CONTROL", "1\n", true},
+        // A choice is written as its number, so a stored text cannot break its line.
+        {"User Defined", "Custom3.prf", "INFOTYPE_INST_PROFILE_COLOR", "Red\nX", false},
+    };
+    for (int nFormat : {2, 3}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.pszFile) + " format " + std::to_string(nFormat));
+            SProfileBench b("Tavik");
+            ASSERT_TRUE(b.Connect());
+            BuildProfiles(b, nFormat);
+            CProfile& p = *b.Profile(c.pszType, c.pszFile);
+            if (c.pszInfoType == nullptr) {
+                p.m_strName = c.pszValue;
+            } else {
+                model::Value(b.Type(c.pszType), p, c.pszInfoType) = c.pszValue;
+            }
+            WriteFileBytes(JoinPath(b.I().m_strOutDir, "Custom1.prf"), {'o', 'l', 'd'});
+            if (!c.bRefused) {
+                EXPECT_EQ(b.I().WriteProfileFiles(), 1);
+                continue;
+            }
+            EXPECT_EQ(b.I().WriteProfileFiles(), 0);
+            EXPECT_EQ(b.wnd.StatusLines(),
+                      std::vector<std::string>{std::string("A value for ") + c.pszFile +
+                                               " holds a line break; nothing is written."});
+            EXPECT_EQ(b.Output(), (Files{{"Custom1.prf", "old"}}));
+        }
+    }
+}
+
 } // namespace
