@@ -6,40 +6,12 @@
 #include "app/EditListCtrl.h"
 #include "app/QtText.h"
 
-QPointer<CInPlaceEdit> CInPlaceEdit::s_pInstance;
-
-CInPlaceEdit::CInPlaceEdit() : QLineEdit(nullptr)
+CInPlaceEdit::CInPlaceEdit()
 {
     setFrame(false);
     setAcceptDrops(false);
-    setProperty("inPlaceEditor", true);
     connect(this, &QLineEdit::textEdited, this, &CInPlaceEdit::FilterEditedText);
     hide();
-}
-
-CInPlaceEdit* CInPlaceEdit::GetInstance()
-{
-    if (!s_pInstance)
-        s_pInstance = new CInPlaceEdit;
-    return s_pInstance;
-}
-
-CInPlaceEdit* CInPlaceEdit::Current()
-{
-    return s_pInstance;
-}
-
-void CInPlaceEdit::DeleteInstance()
-{
-    QPointer<CInPlaceEdit> pEdit = s_pInstance;
-    s_pInstance = nullptr;
-    if (!pEdit)
-        return;
-    pEdit->CommitEdit();
-    if (pEdit) {
-        pEdit->hide();
-        pEdit->deleteLater();
-    }
 }
 
 bool CInPlaceEdit::Show(const QRect& rect, CEditListCtrl* pGrid, int /*nId*/, int nRow, int nCol,
@@ -47,25 +19,13 @@ bool CInPlaceEdit::Show(const QRect& rect, CEditListCtrl* pGrid, int /*nId*/, in
 {
     if (!pGrid)
         return false;
-    if (m_bEditing)
-        CommitEdit();
-    m_nRow = nRow;
-    m_nCol = nCol;
+    BeginEdit(pGrid, nRow, nCol, strText);
     m_strValidChars = strValidChars;
-    m_strInitText = strText;
-    m_bEsc = false;
-    m_pGrid = pGrid;
-    if (parentWidget() != pGrid->viewport())
-        setParent(pGrid->viewport());
-    setFont(pGrid->font());
     setGeometry(rect);
     setText(ToQString(strText));
     m_strShownText = text();
     selectAll();
-    m_bEditing = true;
-    show();
-    raise();
-    setFocus(Qt::OtherFocusReason);
+    OpenEdit();
     return true;
 }
 
@@ -106,15 +66,9 @@ void CInPlaceEdit::FilterEditedText(const QString& strNew)
 
 void CInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
 {
+    if (EndEditByKey(pEvent))
+        return;
     switch (pEvent->key()) {
-    case Qt::Key_Escape:
-        m_bEsc = true;
-        CommitEdit();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        CommitEdit();
-        return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         QLineEdit::keyPressEvent(pEvent);
@@ -146,26 +100,7 @@ void CInPlaceEdit::focusOutEvent(QFocusEvent* pEvent)
     EndEdit();
 }
 
-void CInPlaceEdit::CommitEdit()
+std::string CInPlaceEdit::EditedText() const
 {
-    if (!m_bEditing)
-        return;
-    if (hasFocus() && m_pGrid)
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-    EndEdit();
-}
-
-void CInPlaceEdit::EndEdit()
-{
-    if (!m_bEditing)
-        return;
-    m_bEditing = false;
-    std::string strText = m_bEsc ? m_strInitText : FromQString(text());
-    QPointer<CEditListCtrl> pGrid = m_pGrid;
-    // The editor is closed before the grid hears of the edit, so the grid's owner may refill
-    // or rebuild the grids in its handler.
-    clearFocus();
-    hide();
-    if (pGrid)
-        pGrid->OnEndLabelEdit(m_nRow, m_nCol, strText);
+    return m_bEsc ? m_strInitText : FromQString(text());
 }

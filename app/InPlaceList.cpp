@@ -8,39 +8,11 @@
 #include "app/QtText.h"
 #include "platform/Text1252.h"
 
-QPointer<CInPlaceList> CInPlaceList::s_pInstance;
-
-CInPlaceList::CInPlaceList() : QComboBox(nullptr)
+CInPlaceList::CInPlaceList()
 {
     setEditable(false);
-    setProperty("inPlaceEditor", true);
     view()->installEventFilter(this);
     hide();
-}
-
-CInPlaceList* CInPlaceList::GetInstance()
-{
-    if (!s_pInstance)
-        s_pInstance = new CInPlaceList;
-    return s_pInstance;
-}
-
-CInPlaceList* CInPlaceList::Current()
-{
-    return s_pInstance;
-}
-
-void CInPlaceList::DeleteInstance()
-{
-    QPointer<CInPlaceList> pList = s_pInstance;
-    s_pInstance = nullptr;
-    if (!pList)
-        return;
-    pList->CommitEdit();
-    if (pList) {
-        pList->hide();
-        pList->deleteLater();
-    }
 }
 
 bool CInPlaceList::Show(bool bVScroll, const QRect& rect, int nCellHeight, CEditListCtrl* pGrid,
@@ -49,18 +21,9 @@ bool CInPlaceList::Show(bool bVScroll, const QRect& rect, int nCellHeight, CEdit
 {
     if (!pGrid || nCellHeight <= 0)
         return false;
-    if (m_bEditing)
-        CommitEdit();
-    m_nRow = nRow;
-    m_nCol = nCol;
-    m_bEsc = false;
+    BeginEdit(pGrid, nRow, nCol, strText);
     m_listItems = listItems;
-    m_strInitText = strText;
-    m_pGrid = pGrid;
     m_rectDrop = rect;
-    if (parentWidget() != pGrid->viewport())
-        setParent(pGrid->viewport());
-    setFont(pGrid->font());
     setGeometry(rect.left(), rect.top(), rect.width(), nCellHeight);
     clear();
     for (const std::string& strItem : m_listItems)
@@ -68,10 +31,7 @@ bool CInPlaceList::Show(bool bVScroll, const QRect& rect, int nCellHeight, CEdit
     setMaxVisibleItems(qMax(1, rect.height() / nCellHeight - 1));
     view()->setVerticalScrollBarPolicy(bVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setCurrentIndex(-1);
-    m_bEditing = true;
-    show();
-    raise();
-    setFocus(Qt::OtherFocusReason);
+    OpenEdit();
     return true;
 }
 
@@ -117,18 +77,8 @@ bool CInPlaceList::eventFilter(QObject* pWatched, QEvent* pEvent)
 
 void CInPlaceList::keyPressEvent(QKeyEvent* pEvent)
 {
-    switch (pEvent->key()) {
-    case Qt::Key_Escape:
-        m_bEsc = true;
-        CommitEdit();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        CommitEdit();
-        return;
-    default:
+    if (!EndEditByKey(pEvent))
         QComboBox::keyPressEvent(pEvent);
-    }
 }
 
 void CInPlaceList::focusOutEvent(QFocusEvent* pEvent)
@@ -141,26 +91,9 @@ void CInPlaceList::focusOutEvent(QFocusEvent* pEvent)
     EndEdit();
 }
 
-void CInPlaceList::CommitEdit()
+std::string CInPlaceList::EditedText() const
 {
-    if (!m_bEditing)
-        return;
-    if (hasFocus() && m_pGrid)
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-    EndEdit();
-}
-
-void CInPlaceList::EndEdit()
-{
-    if (!m_bEditing)
-        return;
-    m_bEditing = false;
-    std::string strText = m_strInitText;
     if (!m_bEsc && currentIndex() >= 0)
-        strText = FromQString(currentText());
-    QPointer<CEditListCtrl> pGrid = m_pGrid;
-    clearFocus();
-    hide();
-    if (pGrid)
-        pGrid->OnEndLabelEdit(m_nRow, m_nCol, strText);
+        return FromQString(currentText());
+    return m_strInitText;
 }

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "instrument/CustomProfileCount.h"
+#include "instrument/PlainMessage.h"
 #include "instrument/ProfileFileName.h"
 #include "instrument/ProfileFileText.h"
 #include "instrument/TavikInstrument.h"
@@ -34,8 +36,6 @@ const char* const kszTooManyCustom = "Please check the device compatibility, Can
                                      "than 5  custom profiles to this device.";
 const char* const kszColourRefused = "The color: %s is not compatible with this device,Please "
                                      "Select a Color that is Compatible with this Device";
-// A box without a caption of its own shows the system's default caption.
-const char* const kszDefaultCaption = "Error";
 // Colours the smaller profile set does not have.
 const char* const kaszNewColours[] = {"Green", "Blue", "Purple", "Lime", "Teal", "Amber"};
 
@@ -75,15 +75,6 @@ void StatusLine(COwnerWindow* pWnd, std::string strLine, bool bPost = false)
         pWnd->PostStatus(strLine);
     } else {
         pWnd->SendStatus(strLine);
-    }
-}
-
-void RefusalBox(COwnerWindow* pWnd, const std::string& strText)
-{
-    if (pWnd != nullptr) {
-        pWnd->MessageBox(strText, kszDefaultCaption, MB_ICON_NONE, MB_BUTTONS_OK);
-    } else {
-        DiagWrite("Message without window: " + strText + "\n");
     }
 }
 
@@ -186,8 +177,11 @@ std::string ValueColumn(CTavikInstrument& instrument, const CParamControl& contr
 }
 
 // The text of one profile file f of a profile: version line, header and data lines.
+// bLineBreak is set when a written value holds a line break: that value would end its line
+// and its rest would be read by the instrument as a line of its own.
 std::string ProfileFileText(CTavikInstrument& instrument, const CProfileType& type,
-                            const CProfile& profile, const std::string& f, int nFormat)
+                            const CProfile& profile, const std::string& f, int nFormat,
+                            bool& bLineBreak)
 {
     std::string strText = "#Version " + instrument.m_strProfileVersion + "\n";
     strText += nFormat == 2 ? kszHeader2 : kszHeader3;
@@ -207,18 +201,22 @@ std::string ProfileFileText(CTavikInstrument& instrument, const CProfileType& ty
                 if (i >= aKeys.size() || aKeys[i] != f) {
                     continue;
                 }
+                const std::string strColumn =
+                    ValueColumn(instrument, control, strValue, profile, bSysVar, 2);
+                bLineBreak |= strColumn.find_first_of("\r\n") != std::string::npos;
                 strText += control.m_strInfoType + "," + Format("%d", control.m_nType) + "," +
-                           ValueColumn(instrument, control, strValue, profile, bSysVar, 2) +
-                           ",1,1\n";
+                           strColumn + ",1,1\n";
             } else {
                 if (!instrument.IsKeyAllowed(f, control.m_strKey)) {
                     continue;
                 }
                 const int nType = control.m_strInfoType == kszZrsAddress ? 2 : control.m_nType;
+                const std::string strColumn =
+                    ValueColumn(instrument, control, strValue, profile, bSysVar, 3);
+                bLineBreak |= strColumn.find_first_of("\r\n") != std::string::npos;
                 strText += control.m_strInfoTypeId + "," + control.m_strKey + "," +
-                           Format("%d", nType) + "," +
-                           ValueColumn(instrument, control, strValue, profile, bSysVar, 3) +
-                           ",1,1,#" + control.m_strInfoType + "," + control.m_strFeatureKey + "\n";
+                           Format("%d", nType) + "," + strColumn + ",1,1,#" +
+                           control.m_strInfoType + "," + control.m_strFeatureKey + "\n";
             }
         }
     };
@@ -296,14 +294,15 @@ int CTavikInstrument::WriteProfileFiles()
                     bQuilletAllowed = true;
                 }
                 if (!bQuillet && g_nCustomProfileCount.load() > nCapacity) {
-                    RefusalBox(m_pMainWnd, kszTooManyCustom);
+                    ShowSystemMessage(m_pMainWnd, kszTooManyCustom);
                     return 0;
                 }
                 if (!bQuillet && StartsWith(f, "Cust") && bSmallSet) {
                     for (const std::string& strValue : pProfile->m_aValues) {
                         for (const char* pszColour : kaszNewColours) {
                             if (strValue == pszColour) {
-                                RefusalBox(m_pMainWnd, Format(kszColourRefused, strValue.c_str()));
+                                ShowSystemMessage(m_pMainWnd,
+                                                  Format(kszColourRefused, strValue.c_str()));
                                 return 0;
                             }
                         }
@@ -324,44 +323,78 @@ int CTavikInstrument::WriteProfileFiles()
     }
 
     // Phase 2: the files.
-    DeleteProfileFiles(m_strOutDir);
-    const std::string strDefaultPath = JoinPath(m_strOutDir, kszDefaultProfile);
-    bool bPowerOnWritten = false;
+    auto isPassedOver = [&](const CProfileType& type) {
+        return (bMorlan && type.m_strName == "CCHD" && bOldRevision) ||
+               (bMorlan && type.m_strName == "VitalSignsCheck" && !bPolicy) ||
+               (bQuillet && type.m_strName != "Instrument" && bOldRevision) ||
+               (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy);
+    };
+    // Every file is made before the folder is emptied. Two profiles of a type whose file
+    // names carry the same number (a workspace may hold such a pair) would be appended into
+    // one file with two version lines; a value with a line break (a workspace keeps texts as
+    // stored) would add a setting line of its own. Either refuses the write.
+    struct SOutputFile
+    {
+        const CProfileType* pType;
+        const CProfile* pProfile;
+        std::string f;
+        std::string strText;
+    };
+    std::vector<SOutputFile> vecFiles;
+    std::set<std::string> setNames;
     for (int t = 0; t < nTypes; ++t) {
-        CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
-        if ((bMorlan && type.m_strName == "CCHD" && bOldRevision) ||
-            (bMorlan && type.m_strName == "VitalSignsCheck" && !bPolicy) ||
-            (bQuillet && type.m_strName != "Instrument" && bOldRevision) ||
-            (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy)) {
+        const CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
+        if (isPassedOver(type)) {
             continue;
         }
         for (const auto& pProfile : type.m_listProfiles) {
             for (const std::string& strPattern : type.m_listFilePatterns) {
                 const std::string f = ProfileFileFor(strPattern, *pProfile);
-                if (!AppendText(JoinPath(m_strOutDir, f),
-                                ProfileFileText(*this, type, *pProfile, f, nFormat))) {
+                if (!setNames.insert(f).second) {
+                    StatusLine(m_pMainWnd,
+                               Format("Two profiles would be written to %s; nothing is written.",
+                                      f.c_str()));
                     return 0;
                 }
-                if (pProfile->m_bPowerOn == 0 || bPowerOnWritten) {
-                    continue;
-                }
-                // The power-on part of "defaultprofile.prf": the first power-on profile met.
-                const int nSlot = GetProfileSlot(type.m_strName, pProfile->m_strFileName);
-                std::string strText = "#Version " + m_strProfileVersion + "\n";
-                if (nFormat == 2) {
-                    strText += std::string(kszHeader2) + "\n" + type.m_strPowerOnInfoType +
-                               Format(",2,%d,1,1\n", nSlot);
-                } else {
-                    strText += std::string(kszDefaultHeader3) + "\n" + m_strPowerOnId + "," +
-                               m_strPowerOnKey + Format(",2,%d,1,1,#", nSlot) + m_strPowerOnName +
-                               "," + m_strPowerOnTail + "\n";
-                }
-                if (!AppendText(strDefaultPath, strText)) {
+                bool bLineBreak = false;
+                std::string strText =
+                    ProfileFileText(*this, type, *pProfile, f, nFormat, bLineBreak);
+                if (bLineBreak) {
+                    StatusLine(m_pMainWnd, Format("A value for %s holds a line break; nothing is "
+                                                  "written.",
+                                                  f.c_str()));
                     return 0;
                 }
-                bPowerOnWritten = true;
+                vecFiles.push_back({&type, pProfile.get(), f, std::move(strText)});
             }
         }
+    }
+
+    DeleteProfileFiles(m_strOutDir);
+    const std::string strDefaultPath = JoinPath(m_strOutDir, kszDefaultProfile);
+    bool bPowerOnWritten = false;
+    for (const SOutputFile& file : vecFiles) {
+        if (!AppendText(JoinPath(m_strOutDir, file.f), file.strText)) {
+            return 0;
+        }
+        if (file.pProfile->m_bPowerOn == 0 || bPowerOnWritten) {
+            continue;
+        }
+        // The power-on part of "defaultprofile.prf": the first power-on profile met.
+        const int nSlot = GetProfileSlot(file.pType->m_strName, file.pProfile->m_strFileName);
+        std::string strText = "#Version " + m_strProfileVersion + "\n";
+        if (nFormat == 2) {
+            strText += std::string(kszHeader2) + "\n" + file.pType->m_strPowerOnInfoType +
+                       Format(",2,%d,1,1\n", nSlot);
+        } else {
+            strText += std::string(kszDefaultHeader3) + "\n" + m_strPowerOnId + "," +
+                       m_strPowerOnKey + Format(",2,%d,1,1,#", nSlot) + m_strPowerOnName + "," +
+                       m_strPowerOnTail + "\n";
+        }
+        if (!AppendText(strDefaultPath, strText)) {
+            return 0;
+        }
+        bPowerOnWritten = true;
     }
 
     // The system mode follows the power-on line, for every family but Tavik.

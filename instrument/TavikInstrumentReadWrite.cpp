@@ -4,6 +4,7 @@
 #include "instrument/PlainMessage.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -56,11 +57,14 @@ int CTavikInstrument::OnWrite()
     }
     const int nCapacity = m_session.GetCustomProfileCount();
     if (g_nCustomProfileCount > nCapacity && m_strModel != "Quillet") {
-        ShowPlainMessage(m_pMainWnd, "Please check the device compatibility, Cannot write more "
-                                     "than 5 custom profiles to this device.");
+        ShowSystemMessage(m_pMainWnd, "Please check the device compatibility, Cannot write more "
+                                      "than 5 custom profiles to this device.");
         DisconnectAfterOperation();
         return 0;
     }
+    // A copy left from an earlier read must not stand in for the instrument's current modes
+    // when the instrument sends none: the write would take another time's format and modes.
+    DeleteFileAt(JoinPath(m_strInDir, "defaultprofile.prf"));
     if (m_session.ReadProfiles(kReadDefaultProfile) == 0) {
         DisconnectAfterOperation();
         return 0;

@@ -45,7 +45,16 @@ std::string DisplayToRawText(const std::string& strDisplay, int nType)
 {
     const int nScale = FixedPointScale(nType);
     if (nScale != 0) {
-        return Format("%d", DoubleToInt(AtoF(strDisplay) * static_cast<double>(nScale)));
+        // A decimal text such as "0.29" has no exact binary value: its product with the scale
+        // lies a few units of the last place beside the integer (28.999...), and truncating
+        // that would write the step below. Such a product counts as the integer; any real
+        // fraction is still cut toward zero.
+        double dScaled = AtoF(strDisplay) * static_cast<double>(nScale);
+        const double dNearest = std::round(dScaled);
+        if (std::fabs(dScaled - dNearest) <= 1e-12 * std::fmax(1.0, std::fabs(dNearest))) {
+            dScaled = dNearest;
+        }
+        return Format("%d", DoubleToInt(dScaled));
     }
     return Format("%d", AtoI(strDisplay));
 }

@@ -39,9 +39,10 @@ int ValueTypeIndex(const std::string& strName);
 int FixedPointScale(int nType);
 
 // Display text to the decimal integer text a profile file carries: fixed-point types are read
-// as a number, scaled and truncated toward zero; every other type is read as an integer (a
-// fractional part is dropped, a text that is no number gives 0). Results saturate to the
-// 32-bit range.
+// as a number, scaled and truncated toward zero (a product that misses an integer only by the
+// binary error of a decimal text, as 0.29 x 100, counts as that integer); every other type is read
+// as an integer (a fractional part is dropped, a text that is no number gives 0). Results saturate
+// to the 32-bit range.
 std::string DisplayToRawText(const std::string& strDisplay, int nType);
 
 // Raw profile-file text to display text: fixed-point types as "%.2f" of the scaled-down value,

@@ -290,4 +290,6 @@ private:
     bool FinishRequest(int nLength);
     int FailWait(const char* pszDiag);
     bool IsAnswerTooShort(std::size_t nPayloadBytes);
+    // Opens a new-generation transfer session of the given kind (73 03 kind 02).
+    int OpenTransfer(unsigned char byKind);
 };

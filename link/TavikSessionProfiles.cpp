@@ -171,17 +171,6 @@ int CTavikSession::ReadProfilesFromInstrument(int nWhich)
     return nResult;
 }
 
-int CTavikSession::OpenProfileTransfer()
-{
-    m_nCmdIndex = kRowFileRead;
-    m_nReqIndex = kRowSub3;
-    m_abFrame[4] = 0x01;
-    m_abFrame[5] = 0x02;
-    m_nDataLen = 2;
-    BuildRequest();
-    return SendRequest();
-}
-
 int CTavikSession::ReadProfileList(int nWhich, int nCount, const std::vector<std::string>& vecNames)
 {
     if (nCount > static_cast<int>(vecNames.size())) {

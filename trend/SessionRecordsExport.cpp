@@ -71,17 +71,8 @@ void CSessionRecordsExport::AppendFixed(std::string& str, float fValue, int nDec
 
 void CSessionRecordsExport::AppendDateTime(std::string& str, const std::tm& tm)
 {
-    AppendPadded(str, tm.tm_mon + 1, 2);
-    str += '/';
-    AppendPadded(str, tm.tm_mday, 2);
-    str += '/';
-    AppendPadded(str, tm.tm_year + 1900, 2);
-    str += ' ';
-    AppendPadded(str, tm.tm_hour, 2);
-    str += ':';
-    AppendPadded(str, tm.tm_min, 2);
-    str += ':';
-    AppendPadded(str, tm.tm_sec, 2);
+    AppendDateTimeText(str, tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                       tm.tm_sec, ' ');
 }
 
 std::int64_t CSessionRecordsExport::RecordTime(const SessionSlot& slot) const

@@ -132,16 +132,14 @@ bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
 {
     vecChannels.clear();
     CRingReader fileInfo;
-    if (!fileInfo.Open(JoinPath(strFolder, kInfoChannelsFile))) {
-        strError = "InfoChannels.dat does not open";
+    if (!OpenChannelList(fileInfo, strFolder, kInfoChannelsFile, strError)) {
         return false;
     }
     vecChannels.resize(nChannelCount);
     for (unsigned c = 0; c < nChannelCount; ++c) {
         TrendChannel4100& channel = vecChannels[c];
         unsigned char abyEntry[kInfoChannelEntrySize];
-        if (!fileInfo.ReadAt(std::uint64_t{c} * kInfoChannelEntrySize, abyEntry, sizeof abyEntry)) {
-            strError = Format("channel entry %u cannot be read", c);
+        if (!ReadChannelEntry(fileInfo, c, abyEntry, sizeof abyEntry, strError)) {
             return false;
         }
         const CLeReader entry(abyEntry, sizeof abyEntry);
@@ -188,17 +186,14 @@ bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
 {
     vecChannels.clear();
     CRingReader fileChannels;
-    if (!fileChannels.Open(JoinPath(strFolder, kChannelsFile))) {
-        strError = "Channels.dat does not open";
+    if (!OpenChannelList(fileChannels, strFolder, kChannelsFile, strError)) {
         return false;
     }
     vecChannels.resize(nChannelCount);
     for (unsigned c = 0; c < nChannelCount; ++c) {
         TrendChannel4100& channel = vecChannels[c];
         unsigned char abyEntry[kChannelEntrySize4101];
-        if (!fileChannels.ReadAt(std::uint64_t{c} * kChannelEntrySize4101, abyEntry,
-                                 sizeof abyEntry)) {
-            strError = Format("channel entry %u cannot be read", c);
+        if (!ReadChannelEntry(fileChannels, c, abyEntry, sizeof abyEntry, strError)) {
             return false;
         }
         const CLeReader entry(abyEntry, sizeof abyEntry);

@@ -63,6 +63,20 @@ std::size_t SampleWidth(std::uint32_t dwValueType)
     }
 }
 
+std::uint32_t SampleValue(const unsigned char* aby, std::size_t nWidth)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < nWidth; ++i) {
+        v |= std::uint32_t{aby[i]} << (8 * i);
+    }
+    return v;
+}
+
+std::uint32_t SampleMask(std::size_t nWidth)
+{
+    return nWidth == 4 ? 0xFFFFFFFFu : (nWidth == 2 ? 0xFFFFu : 0xFFu);
+}
+
 std::string ChannelSuffix(const std::string& strChannelType, bool bParameterName)
 {
     if (strChannelType.find("REGOX") != std::string::npos) {
@@ -80,22 +94,40 @@ std::size_t SessionRecordSize(std::uint16_t wVersion)
                                                 : kSessionRecordSizeShort;
 }
 
+bool OpenChannelList(CRingReader& fileChannels, const std::string& strFolder, const char* pszFile,
+                     std::string& strError)
+{
+    if (!fileChannels.Open(JoinPath(strFolder, pszFile))) {
+        strError = std::string(pszFile) + " does not open";
+        return false;
+    }
+    return true;
+}
+
+bool ReadChannelEntry(CRingReader& fileChannels, unsigned nIndex, unsigned char* aby,
+                      std::size_t nSize, std::string& strError)
+{
+    if (!fileChannels.ReadAt(std::uint64_t{nIndex} * nSize, aby, nSize)) {
+        strError = Format("channel entry %u cannot be read", nIndex);
+        return false;
+    }
+    return true;
+}
+
 bool ReadChannels(const std::string& strFolder, unsigned nChannelCount,
                   const TrendIdMap& mapChannelType, const TrendIdMap& mapParam,
                   std::vector<TrendChannel>& vecChannels, std::string& strError)
 {
     vecChannels.clear();
     CRingReader fileChannels;
-    if (!fileChannels.Open(JoinPath(strFolder, kChannelsFile))) {
-        strError = "Channels.dat does not open";
+    if (!OpenChannelList(fileChannels, strFolder, kChannelsFile, strError)) {
         return false;
     }
     vecChannels.resize(nChannelCount);
     for (unsigned i = 0; i < nChannelCount; ++i) {
         TrendChannel& channel = vecChannels[i];
         unsigned char abyEntry[kChannelEntrySize];
-        if (!fileChannels.ReadAt(std::uint64_t{i} * kChannelEntrySize, abyEntry, sizeof abyEntry)) {
-            strError = Format("channel entry %u cannot be read", i);
+        if (!ReadChannelEntry(fileChannels, i, abyEntry, sizeof abyEntry, strError)) {
             return false;
         }
         const CLeReader entry(abyEntry, sizeof abyEntry);

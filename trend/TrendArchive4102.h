@@ -89,12 +89,26 @@ using TrendIdMap = std::unordered_map<std::uint32_t, std::string>;
 // The width in bytes of a sample of the value type: 4, 2 or 1; 0 for a type with no width.
 std::size_t SampleWidth(std::uint32_t dwValueType);
 
+// The little-endian value of a sample nWidth (1 to 4) bytes wide.
+std::uint32_t SampleValue(const unsigned char* aby, std::size_t nWidth);
+// The bits a sample nWidth (4, 2 or 1) bytes wide holds: 0xFFFFFFFF, 0xFFFF or 0xFF.
+std::uint32_t SampleMask(std::size_t nWidth);
+
 // "_" and the last two characters of a channel type holding "REGOX"; for parameter names also
 // "_PEVRA7" for one holding "DRAVON"; else empty.
 std::string ChannelSuffix(const std::string& strChannelType, bool bParameterName);
 
 // The record size of "Sessions.dat": 170 bytes for versions 4104 and 4105, 8 otherwise.
 std::size_t SessionRecordSize(std::uint16_t wVersion);
+
+// Opens the channel list pszFile of strFolder; false, with strError "<pszFile> does not open",
+// when it does not.
+bool OpenChannelList(CRingReader& fileChannels, const std::string& strFolder, const char* pszFile,
+                     std::string& strError);
+// Reads channel entry nIndex (nSize bytes) of the opened channel list into aby; false, with
+// strError set, when it cannot be read whole.
+bool ReadChannelEntry(CRingReader& fileChannels, unsigned nIndex, unsigned char* aby,
+                      std::size_t nSize, std::string& strError);
 
 // Reads the channel list of strFolder and every channel's parameter list into vecChannels
 // (nChannelCount channels). False, with strError set, when "Channels.dat" does not open or a

@@ -35,6 +35,10 @@ struct STrendExportContext
     bool bNotSupported = false;
 };
 
+// Marks the context when the extracted archive holds "SessionRecords.dat" (found without regard
+// to case); the path is set either way.
+void NoteSessionRecords(STrendExportContext& ctx);
+
 // The exporters the driver dispatches to, by trend version. Each returns true when its export
 // ran to its end.
 bool ExportTrend4100(STrendExportContext& ctx);

@@ -126,12 +126,8 @@ void AppendValueText4100(std::string& str, TrendParam4100& param, bool bRing)
         str += "--";
         return;
     }
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < nWidth; ++i) {
-        v |= std::uint32_t{aby[i]} << (8 * i);
-    }
-    const std::uint32_t dwAllOnes = nWidth == 4 ? 0xFFFFFFFFu : (nWidth == 2 ? 0xFFFFu : 0xFFu);
-    if (v == dwAllOnes) {
+    const std::uint32_t v = SampleValue(aby, nWidth);
+    if (v == SampleMask(nWidth)) {
         str += "--";
         return;
     }
@@ -298,14 +294,7 @@ bool CExport4100::OpenFiles()
 std::string CExport4100::CsvHeader() const
 {
     std::string str = "Date,Time (GMT),";
-    for (const TrendChannel4100& channel : m_vecChannels) {
-        for (const TrendParam4100& param : channel.vecParams) {
-            if (param.fileData.IsOpen()) {
-                str += param.szName;
-                str += ",";
-            }
-        }
-    }
+    AppendParamNames(str, m_vecChannels);
     str += "Events\n";
     return str;
 }
@@ -327,8 +316,7 @@ bool CExport4100::ReadIndex(TrendChannel4100& channel, std::uint32_t& v)
         }
         channel.fileIndex.SetPosition(nPos + sizeof aby);
     }
-    v = std::uint32_t{aby[0]} | std::uint32_t{aby[1]} << 8 | std::uint32_t{aby[2]} << 16 |
-        std::uint32_t{aby[3]} << 24;
+    v = SampleValue(aby, sizeof aby);
     return true;
 }
 
@@ -445,11 +433,7 @@ bool CExport4100::DoRow(std::int64_t nRow)
                 m_strCsvRow.clear();
                 continue;
             }
-            m_strOutRow += param.szName;
-            m_strOutRow += '=';
-            m_strOutRow.append(m_strCsvRow, nStart, std::string::npos);
-            m_strOutRow += ',';
-            m_strCsvRow += ',';
+            AppendParamCell(m_strCsvRow, m_strOutRow, param.szName, nStart);
         }
     }
     DoEvents(bWritten);
@@ -471,10 +455,7 @@ bool CExport4100::Run()
         return Fail(m_files.Error());
     }
     if (m_b4101) {
-        m_ctx.strSessionRecordsPath = JoinPath(m_ctx.strExtractFolder, kSessionRecordsFile);
-        if (FileExists(ResolvePathNoCase(m_ctx.strSessionRecordsPath))) {
-            m_ctx.bSessionRecords = true;
-        }
+        NoteSessionRecords(m_ctx);
     }
     if (!ReadSessions()) {
         return false;
@@ -509,11 +490,8 @@ bool CExport4100::Run()
             ++nRow;
         }
         if (bOk && session.dwOffCount != 0) {
-            if (!m_bFullRing || nRow >= kFullRingSkippedRows) {
-                static const std::string kGap = "Time Gap Present!\n";
-                if (!m_files.WriteLine(kGap, kGap)) {
-                    bOk = Fail(m_files.Error());
-                }
+            if ((!m_bFullRing || nRow >= kFullRingSkippedRows) && !m_files.WriteGapLine()) {
+                bOk = Fail(m_files.Error());
             }
             m_time = UtcRowTime(nFirstTime + std::int64_t{m_nInterval} * nTotal);
         }

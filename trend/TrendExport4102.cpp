@@ -145,12 +145,8 @@ void AppendValueText(std::string& str, TrendParam& param)
         str += "--";
         return;
     }
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < nWidth; ++i) {
-        v |= std::uint32_t{aby[i]} << (8 * i);
-    }
-    const std::uint32_t dwMask = nWidth == 4 ? 0xFFFFFFFFu : (nWidth == 2 ? 0xFFFFu : 0xFFu);
-    if (v == (param.dwInvalidValue & dwMask)) {
+    const std::uint32_t v = SampleValue(aby, nWidth);
+    if (v == (param.dwInvalidValue & SampleMask(nWidth))) {
         str += "--";
         return;
     }
@@ -229,7 +225,6 @@ private:
     }
     std::string CsvHeader() const;
     bool WriteRow(std::int64_t nRow);
-    bool WriteGapLine();
     void OpenFiles();
 
     STrendExportContext& m_ctx;
@@ -259,14 +254,7 @@ std::string CExport4102::CsvHeader() const
     if (m_bLabelled) {
         str += "Trend Mode,Vigilo Label,Session Label,";
     }
-    for (const TrendChannel& channel : m_vecChannels) {
-        for (const TrendParam& param : channel.vecParams) {
-            if (param.fileData.IsOpen()) {
-                str += param.szName;
-                str += ",";
-            }
-        }
-    }
+    AppendParamNames(str, m_vecChannels);
     str += "Events\n";
     return str;
 }
@@ -325,11 +313,7 @@ bool CExport4102::WriteRow(std::int64_t nRow)
             }
             const std::size_t nStart = strCsv.size();
             AppendValueText(strCsv, param);
-            strOut += param.szName;
-            strOut += '=';
-            strOut.append(strCsv, nStart, std::string::npos);
-            strOut += ',';
-            strCsv += ',';
+            AppendParamCell(strCsv, strOut, param.szName, nStart);
         }
     }
     m_events.AppendRow(m_vecChannels, nRow, strCsv, strOut);
@@ -341,25 +325,13 @@ bool CExport4102::WriteRow(std::int64_t nRow)
     return true;
 }
 
-bool CExport4102::WriteGapLine()
-{
-    static const std::string kGap = "Time Gap Present!\n";
-    if (!m_files.WriteLine(kGap, kGap)) {
-        return Fail(m_files.Error());
-    }
-    return true;
-}
-
 bool CExport4102::Run()
 {
     if (!m_files.CreateOut(m_ctx, ModelText(m_ctx.strModel)) || !m_files.CreateCsv()) {
         return Fail(m_files.Error());
     }
 
-    m_ctx.strSessionRecordsPath = JoinPath(m_ctx.strExtractFolder, kSessionRecordsFile);
-    if (FileExists(ResolvePathNoCase(m_ctx.strSessionRecordsPath))) {
-        m_ctx.bSessionRecords = true;
-    }
+    NoteSessionRecords(m_ctx);
 
     if (!m_fileSessions.Open(JoinPath(m_ctx.strExtractFolder, kSessionsFile))) {
         return Fail("Sessions.dat does not open");
@@ -422,7 +394,7 @@ bool CExport4102::Run()
             ++nRow;
         }
         if (bOk && session.dwOffCount != 0) {
-            bOk = WriteGapLine();
+            bOk = m_files.WriteGapLine() || Fail(m_files.Error());
             m_time = RowTimeOf(m_ctx.pTime, nFirstTime + 2 * nTotal);
         }
     }

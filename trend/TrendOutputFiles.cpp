@@ -14,18 +14,18 @@ constexpr int kCsvDataLines = 65534;
 
 void AppendRowDateTime(std::string& str, const SRowTime& t)
 {
-    AppendPadded(str, t.nMonth, 2);
-    str += '/';
-    AppendPadded(str, t.nDay, 2);
-    str += '/';
-    AppendPadded(str, t.nYear, 2);
+    AppendDateTimeText(str, t.nMonth, t.nDay, t.nYear, t.nHour, t.nMinute, t.nSecond, ',');
     str += ',';
-    AppendPadded(str, t.nHour, 2);
-    str += ':';
-    AppendPadded(str, t.nMinute, 2);
-    str += ':';
-    AppendPadded(str, t.nSecond, 2);
-    str += ',';
+}
+
+void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string& strName,
+                     std::size_t nStart)
+{
+    strOut += strName;
+    strOut += '=';
+    strOut.append(strCsv, nStart, std::string::npos);
+    strOut += ',';
+    strCsv += ',';
 }
 
 bool CTrendOutputFiles::Fail(const std::string& strWhy)
@@ -116,6 +116,12 @@ bool CTrendOutputFiles::WriteLine(const std::string& strCsv, const std::string& 
         return Fail("the CSV file could not be written");
     }
     return true;
+}
+
+bool CTrendOutputFiles::WriteGapLine()
+{
+    static const std::string kGap = "Time Gap Present!\n";
+    return WriteLine(kGap, kGap);
 }
 
 bool CTrendOutputFiles::Close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -21,6 +22,25 @@ struct SRowTime
 // date and time cells that begin every row.
 void AppendRowDateTime(std::string& str, const SRowTime& t);
 
+// The value text appended to strCsv from nStart on made the cell of one parameter: the ".out"
+// row gets "<name>=<value>,", and the CSV row the ',' behind the value.
+void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string& strName,
+                     std::size_t nStart);
+
+// The CSV header cells "<name>," of every parameter whose data file is open, channel by
+// channel, for the channel lists of every version.
+template <class Channels> void AppendParamNames(std::string& str, const Channels& vecChannels)
+{
+    for (const auto& channel : vecChannels) {
+        for (const auto& param : channel.vecParams) {
+            if (param.fileData.IsOpen()) {
+                str += param.szName;
+                str += ",";
+            }
+        }
+    }
+}
+
 // The two outputs of one trend export: the ".out" file, never split, and the CSV file, which
 // goes on in numbered continuation files so that none holds more than 65534 data lines below
 // its header. Every line is written to both files and flushed at once; every write is checked.
@@ -38,6 +58,9 @@ public:
     // ".out" file, flushes both, and after the 65534th data line of a CSV file goes on in the
     // next continuation file.
     bool WriteLine(const std::string& strCsv, const std::string& strOut);
+    // Writes the line "Time Gap Present!" that follows a session behind which samples are
+    // missing, to both files as WriteLine does.
+    bool WriteGapLine();
     // Closes both files; true when everything written reached them.
     bool Close();
     // What failed, for the diagnostic line.

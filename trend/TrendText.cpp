@@ -50,3 +50,19 @@ void AppendDecimal(std::string& str, std::int64_t nValue, int nDecimals)
     str += '.';
     AppendPadded(str, static_cast<int>(nMagnitude % static_cast<std::uint64_t>(nScale)), nDecimals);
 }
+
+void AppendDateTimeText(std::string& str, int nMonth, int nDay, int nYear, int nHour, int nMinute,
+                        int nSecond, char cBetween)
+{
+    AppendPadded(str, nMonth, 2);
+    str += '/';
+    AppendPadded(str, nDay, 2);
+    str += '/';
+    AppendPadded(str, nYear, 2);
+    str += cBetween;
+    AppendPadded(str, nHour, 2);
+    str += ':';
+    AppendPadded(str, nMinute, 2);
+    str += ':';
+    AppendPadded(str, nSecond, 2);
+}

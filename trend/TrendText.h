@@ -17,3 +17,6 @@ void AppendPadded(std::string& str, int nValue, int nWidth);
 // "%.*f" of nValue / 10^nDecimals (nDecimals 0 to 3): exact, as the quotient has no more
 // decimals than that.
 void AppendDecimal(std::string& str, std::int64_t nValue, int nDecimals);
+// "%02d/%02d/%02d<cBetween>%02d:%02d:%02d" of month, day, year, hour, minute and second.
+void AppendDateTimeText(std::string& str, int nMonth, int nDay, int nYear, int nHour, int nMinute,
+                        int nSecond, char cBetween);

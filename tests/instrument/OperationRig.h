@@ -18,33 +18,14 @@
 #include "sim/SimPtyTransport.h"
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
+#include "support/LinkKind.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
 #include "tests/instrument/ConfigTestOwner.h"
-#include "tests/link/NetTestHelpers.h"
 
 namespace oprig {
-
-enum class ELink
-{
-    Pty,
-    Tcp,
-    Tls,
-};
-
-inline const char* LinkName(const ::testing::TestParamInfo<ELink>& info)
-{
-    switch (info.param) {
-    case ELink::Pty:
-        return "Pty";
-    case ELink::Tcp:
-        return "Tcp";
-    case ELink::Tls:
-        return "Tls";
-    }
-    return "Unknown";
-}
 
 using nettest::OpenDescriptorCount;
 

@@ -606,4 +606,143 @@ TEST(ProfileFileWrite, ValuesWithoutALabelAndSystemAddresses)
               "C070021C,10204000,4,15,1,1,#INFOTYPE_PARAM_NIBP_INTERVAL,\n");
 }
 
+// File names and file keys a workspace supplies are stored as read, so they may hold any text.
+// They never become paths: every output file is named by its type's pattern and one digit and
+// lands in the output folder.
+TEST(ProfileFileWrite, WorkspaceNamesAndKeysNeverLeaveTheOutputFolder)
+{
+    for (int nFormat : {2, 3}) {
+        SCOPED_TRACE("format " + std::to_string(nFormat));
+        SProfileBench b("Tavik");
+        ASSERT_TRUE(b.Connect());
+        BuildProfiles(b, nFormat);
+        CProfileType& type = b.Type("User Defined");
+        const std::string strWork = b.temp.Path();
+        const std::string strOutside = JoinPath(strWork, "Outside");
+        ASSERT_TRUE(CreateFolder(strOutside));
+        const std::vector<std::string> vecNames = {
+            "../Outside/Custom2.prf",
+            "Custom4.prf/../../Outside/x.prf",
+            strOutside + "/Custom5.prf",
+        };
+        for (const std::string& strName : vecNames) {
+            CProfile& p = NewProfile(type, "Evil", strName);
+            for (std::string& strKey : p.m_aKeys) {
+                strKey = "../Outside/" + strKey;
+            }
+            for (std::string& strKey : p.m_aSysKeys) {
+                strKey = "../Outside/" + strKey;
+            }
+        }
+        ASSERT_EQ(b.I().WriteProfileFiles(), 1);
+        EXPECT_TRUE(SProfileBench::Folder(strOutside).empty());
+        for (const SFileEntry& entry : ListFolder(strWork)) {
+            EXPECT_TRUE(entry.bFolder) << entry.strName << " written beside the output folder";
+        }
+        const Files out = b.Output();
+        // "../Outside/Custom2.prf" has no digit before its first '.', so it is profile 0.
+        EXPECT_EQ(out.count("Custom0.prf"), 1u);
+        EXPECT_EQ(out.count("Custom4.prf"), 1u);
+        for (const auto& entry : out) {
+            EXPECT_EQ(entry.first.find('/'), std::string::npos) << entry.first;
+            // A key that is no output file name carries no line in format 2.
+            if (nFormat == 2 && entry.first == "Custom4.prf") {
+                EXPECT_EQ(entry.second, "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n");
+            }
+        }
+    }
+}
+
+// Two profiles of one type whose file names give the same number (a workspace can hold such
+// a pair) would be appended into one file with two version lines. The write is refused before
+// the output folder is emptied.
+TEST(ProfileFileWrite, TwoProfilesForOneFileRefuseTheWrite)
+{
+    for (const char* pszName : {"Custom3.prf", "Old/Custom3.prf"}) {
+        SCOPED_TRACE(pszName);
+        SProfileBench b("Tavik");
+        ASSERT_TRUE(b.Connect());
+        BuildProfiles(b, 3);
+        NewProfile(b.Type("User Defined"), "Copy", pszName);
+        WriteFileBytes(JoinPath(b.I().m_strOutDir, "Custom1.prf"), {'o', 'l', 'd'});
+        EXPECT_EQ(b.I().WriteProfileFiles(), 0);
+        EXPECT_EQ(b.wnd.StatusLines(),
+                  std::vector<std::string>{
+                      "Two profiles would be written to Custom3.prf; nothing is written."});
+        EXPECT_EQ(b.Output(), (Files{{"Custom1.prf", "old"}}));
+        EXPECT_TRUE(b.I().m_bSystemModeFound);
+    }
+}
+
+// Reading an instrument's file and writing it back must give the instrument its own values:
+// every choice of a hundredths setting comes back as the number it was read as (0.29 is 29,
+// not the 28 that the binary product 28.999... would truncate to).
+TEST(ProfileFileWrite, FixedPointChoicesRoundTripExactly)
+{
+    const std::string strConfig =
+        MiniConfig("Tavik") +
+        "Tavik,User Defined=Custom%d.prf,INFOTYPE_INST_POWER_ON_PATIENT_MODE,HYX High Limit,"
+        "TypeUFIXED32_100,ENUM,Off,2,Off=0,0.01-0.99:0.01,INFOTYPE_PARAM_HYX_ALARM_HI_LIMIT,"
+        "C0205A90,MODULE_KEY_HYX,301000\n";
+    SProfileBench b("Tavik", strConfig);
+    ASSERT_TRUE(b.Connect());
+    for (int nRaw = 1; nRaw <= 99; ++nRaw) {
+        const std::string strLine = "C0205A90,301000,12," + std::to_string(nRaw) +
+                                    ",1,1,#INFOTYPE_PARAM_HYX_ALARM_HI_LIMIT,MODULE_KEY_HYX\n";
+        b.WriteInput("Custom1.prf",
+                     "#Version 3\n#InfoType,Key,Type,Value,Sticky,Changeable,Comment\n" + strLine);
+        b.I().LoadInstrumentProfiles();
+        b.I().m_strProfileVersion = "3";
+        ASSERT_EQ(b.I().WriteProfileFiles(), 1) << nRaw;
+        EXPECT_NE(b.Output().at("Custom1.prf").find("\n" + strLine), std::string::npos) << nRaw;
+    }
+}
+
+// A workspace keeps texts as stored, so a profile name, a text setting or a system variable
+// may hold a line break. Written as it is, its rest would reach the instrument as a setting
+// line of its own; the write is refused before the output folder is emptied. A value that no
+// file carries does not stand in the way.
+TEST(ProfileFileWrite, ValueWithALineBreakRefusesTheWrite)
+{
+    struct Case
+    {
+        const char* pszType;
+        const char* pszFile;
+        const char* pszInfoType; // nullptr: the profile's name
+        const char* pszValue;
+        bool bRefused;
+    };
+    const Case kCases[] = {
+        {"User Defined", "Custom1.prf", nullptr, "Ward\nINFOTYPE_INST_BRIGHTNESS,6,0,1,1", true},
+        {"Instrument", "Instrument1.prf", "INFOTYPE_INST_DEVICE_NAME", "Bed\r7", true},
+        {"User Defined", "Custom3.prf", "INFOTYPE_VD_SPO2_LIMIT_CONTROL", "1\n", true},
+        // A choice is written as its number, so a stored text cannot break its line.
+        {"User Defined", "Custom3.prf", "INFOTYPE_INST_PROFILE_COLOR", "Red\nX", false},
+    };
+    for (int nFormat : {2, 3}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.pszFile) + " format " + std::to_string(nFormat));
+            SProfileBench b("Tavik");
+            ASSERT_TRUE(b.Connect());
+            BuildProfiles(b, nFormat);
+            CProfile& p = *b.Profile(c.pszType, c.pszFile);
+            if (c.pszInfoType == nullptr) {
+                p.m_strName = c.pszValue;
+            } else {
+                model::Value(b.Type(c.pszType), p, c.pszInfoType) = c.pszValue;
+            }
+            WriteFileBytes(JoinPath(b.I().m_strOutDir, "Custom1.prf"), {'o', 'l', 'd'});
+            if (!c.bRefused) {
+                EXPECT_EQ(b.I().WriteProfileFiles(), 1);
+                continue;
+            }
+            EXPECT_EQ(b.I().WriteProfileFiles(), 0);
+            EXPECT_EQ(b.wnd.StatusLines(),
+                      std::vector<std::string>{std::string("A value for ") + c.pszFile +
+                                               " holds a line break; nothing is written."});
+            EXPECT_EQ(b.Output(), (Files{{"Custom1.prf", "old"}}));
+        }
+    }
+}
+
 } // namespace

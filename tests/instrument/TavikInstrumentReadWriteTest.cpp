@@ -262,7 +262,7 @@ TEST(ProfileOperationFailures, CapacityExceeded)
             EXPECT_EQ(nResult, 0);
             ASSERT_EQ(rig.Wnd().Boxes().size(), 1u);
             EXPECT_EQ(rig.Wnd().Boxes()[0].strText, kCapacityBox);
-            EXPECT_EQ(rig.Wnd().Boxes()[0].strCaption, g_pszAppCaption);
+            EXPECT_EQ(rig.Wnd().Boxes()[0].strCaption, "Error");
             EXPECT_EQ(rig.Wnd().Boxes()[0].eIcon, MB_ICON_NONE);
             EXPECT_TRUE(rig.Sim().Uploads().empty());
             EXPECT_TRUE(rig.FilesIn("OutDir").empty());

@@ -33,8 +33,14 @@ TEST(ValueTypes, DisplayToRawPerType)
         // Fixed point: scaled in double precision, truncated toward zero.
         {"12.345", TYPE_UFIXED32_100, "1234"},
         {"-0.05", TYPE_FIXED32_10, "0"},
-        {"0.29", TYPE_UFIXED32_100, "28"},
-        {"1.005", TYPE_UFIXED32_1000, "1004"},
+        // A decimal text scales to its own integer, not to the one below the binary product.
+        {"0.29", TYPE_UFIXED32_100, "29"},
+        {"0.57", TYPE_UFIXED32_100, "57"},
+        {"-0.29", TYPE_FIXED32_100, "-29"},
+        {"1.005", TYPE_UFIXED32_1000, "1005"},
+        {"1.0049", TYPE_UFIXED32_1000, "1004"},
+        {"0.2899999", TYPE_UFIXED32_100, "28"},
+        {"2000000.0009", TYPE_FIXED32_1000, "2000000000"},
         {"2.3", TYPE_UFIXED32_10, "23"},
         {"-1.5", TYPE_FIXED32_10, "-15"},
         {"-2.75", TYPE_FIXED32_100, "-275"},

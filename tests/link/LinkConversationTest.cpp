@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "NetTestHelpers.h"
 #include "link/SerialConnection.h"
 #include "link/SslConnection.h"
 #include "link/TavikSession.h"
@@ -13,6 +12,8 @@
 #include "sim/SimPtyTransport.h"
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
+#include "support/LinkKind.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
@@ -22,13 +23,6 @@ using namespace nettest;
 namespace {
 
 namespace fs = std::filesystem;
-
-enum class ELink
-{
-    Pty,
-    Tcp,
-    Tls,
-};
 
 // A simulated instrument on one kind of link, and the program's connection to it.
 class CInstrumentOnLink
@@ -161,15 +155,4 @@ TEST_P(LinkConversation, RevisionModelAndTimeZoneAreTheSameOnEveryLink)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkConversation,
-                         ::testing::Values(ELink::Pty, ELink::Tcp, ELink::Tls),
-                         [](const ::testing::TestParamInfo<ELink>& info) {
-                             switch (info.param) {
-                             case ELink::Pty:
-                                 return "Pty";
-                             case ELink::Tcp:
-                                 return "Tcp";
-                             case ELink::Tls:
-                                 return "Tls";
-                             }
-                             return "Unknown";
-                         });
+                         ::testing::Values(ELink::Pty, ELink::Tcp, ELink::Tls), LinkName);

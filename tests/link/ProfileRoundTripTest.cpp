@@ -5,7 +5,6 @@
 #include <memory>
 #include <tuple>
 
-#include "NetTestHelpers.h"
 #include "link/SerialConnection.h"
 #include "link/SslConnection.h"
 #include "link/TavikSession.h"
@@ -16,6 +15,8 @@
 #include "sim/SimPtyTransport.h"
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
+#include "support/LinkKind.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
@@ -23,13 +24,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-enum class ELink
-{
-    Pty,
-    Tcp,
-    Tls,
-};
 
 class ProfileRoundTrip : public ::testing::TestWithParam<std::tuple<ELink, std::uint16_t>>
 {};
@@ -124,8 +118,7 @@ namespace {
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<ELink, std::uint16_t>>& info)
 {
-    const char* const kNames[] = {"Pty", "Tcp", "Tls"};
-    return std::string(kNames[static_cast<int>(std::get<0>(info.param))]) +
+    return std::string(LinkText(std::get<0>(info.param))) +
            (std::get<1>(info.param) >= 0x1029 ? "New" : "Old");
 }
 

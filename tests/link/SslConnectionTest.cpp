@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "NetTestHelpers.h"
 #include "link/IapFrame.h"
 #include "link/SslConnection.h"
 #include "platform/CommStatus.h"
@@ -18,6 +17,7 @@
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTlsTransport.h"
 #include "support/DiagCapture.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"

@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "NetTestHelpers.h"
 #include "link/IapFrame.h"
 #include "link/SslConnection.h"
 #include "sim/SimListener.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"

@@ -17,42 +17,39 @@ using namespace simsession;
 
 namespace {
 
-const std::vector<std::string> kTavikNames = {
-    "Instrument1.prf", "Adult1.prf",  "Neonatal1.prf",     "Pediatric1.prf", "Custom1.prf",
-    "Custom2.prf",     "Custom3.prf", "Custom4.prf",       "Custom5.prf",    "Custom6.prf",
-    "Custom7.prf",     "Custom8.prf", "defaultprofile.prf"};
-const std::vector<std::string> kMorlanExtra = {"CCHD1.prf", "SpotCheck1.prf"};
-const std::vector<std::string> kNorrimNames = {"Instrument1.prf",
-                                               "Adult1.prf",
-                                               "Neonatal1.prf",
-                                               "Pediatric1.prf",
-                                               "Custom1.prf",
-                                               "Custom2.prf",
-                                               "Custom3.prf",
-                                               "Custom4.prf",
-                                               "Custom5.prf",
-                                               "Custom6.prf",
-                                               "Custom7.prf",
-                                               "Custom8.prf",
-                                               "RemoteTavikAdult1.prf",
-                                               "RemoteTavikNeonatal1.prf",
-                                               "RemoteTavikPediatric1.prf",
-                                               "RemoteTavikCustom1.prf",
-                                               "RemoteTavikCustom2.prf",
-                                               "RemoteTavikCustom3.prf",
-                                               "RemoteTavikCustom4.prf",
-                                               "RemoteTavikCustom5.prf",
-                                               "RemoteTavikCustom6.prf",
-                                               "RemoteTavikCustom7.prf",
-                                               "RemoteTavikCustom8.prf",
-                                               "defaultprofile.prf",
-                                               "SpotCheck1.prf",
-                                               "RemoteTavikSpotcheck1.prf"};
-
-std::vector<std::string> First(const std::vector<std::string>& vec, std::size_t n)
+// "<strPrefix>1.prf" to "<strPrefix>8.prf".
+std::vector<std::string> Numbered1To8(const std::string& strPrefix)
 {
-    return std::vector<std::string>(vec.begin(), vec.begin() + static_cast<long>(n));
+    std::vector<std::string> vec;
+    for (int i = 1; i <= 8; ++i) {
+        vec.push_back(strPrefix + std::to_string(i) + ".prf");
+    }
+    return vec;
 }
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> vec;
+    for (const std::vector<std::string>& part : parts) {
+        vec.insert(vec.end(), part.begin(), part.end());
+    }
+    return vec;
+}
+
+// The names a model asks for, in the order it asks: indices 0 to 11 are the same for every
+// table.
+const std::vector<std::string> kFirst12 = Joined(
+    {{"Instrument1.prf", "Adult1.prf", "Neonatal1.prf", "Pediatric1.prf"}, Numbered1To8("Custom")});
+const std::vector<std::string> kTavik13 = Joined({kFirst12, {"defaultprofile.prf"}});
+const std::vector<std::string> kMorlan14 = Joined({kTavik13, {"CCHD1.prf"}});
+const std::vector<std::string> kMorlan15 = Joined({kMorlan14, {"SpotCheck1.prf"}});
+const std::vector<std::string> kNorrim24 =
+    Joined({kFirst12,
+            {"RemoteTavikAdult1.prf", "RemoteTavikNeonatal1.prf", "RemoteTavikPediatric1.prf"},
+            Numbered1To8("RemoteTavikCustom"),
+            {"defaultprofile.prf"}});
+const std::vector<std::string> kNorrim26 =
+    Joined({kNorrim24, {"SpotCheck1.prf", "RemoteTavikSpotcheck1.prf"}});
 
 std::vector<std::string> Sorted(std::vector<std::string> vec)
 {
@@ -66,9 +63,7 @@ std::vector<std::string> Sorted(std::vector<std::string> vec)
 // Every name of every table, and one no table knows, each 130 bytes (two chunks).
 SimFileList EveryProfile()
 {
-    std::vector<std::string> vecNames = kNorrimNames;
-    vecNames.push_back("CCHD1.prf");
-    vecNames.push_back("Foreign.prf");
+    const std::vector<std::string> vecNames = Joined({kNorrim26, {"CCHD1.prf", "Foreign.prf"}});
     SimFileList vec;
     for (const std::string& strName : vecNames) {
         vec.emplace_back(strName, Content(strName, 130));
@@ -131,38 +126,28 @@ TEST(ReadProfiles, NamesByModelAndRevision)
         int nRange;
         const char* pszBox;
     };
-    const std::vector<std::string> kMorlan14 = [] {
-        std::vector<std::string> v = kTavikNames;
-        v.push_back(kMorlanExtra[0]);
-        return v;
-    }();
-    const std::vector<std::string> kMorlan15 = [&] {
-        std::vector<std::string> v = kMorlan14;
-        v.push_back(kMorlanExtra[1]);
-        return v;
-    }();
     const char* const kOther = "Please setup your connection to communicate with instrument";
     const Case kCases[] = {
         // Below 0x1020 the model is asked by text, which only Tavik and Norrim answer with a
         // known name.
-        {"Tavik", 0x1016, kTavikNames, 13, nullptr},
-        {"Tavik", 0x1017, kTavikNames, 13, nullptr},
-        {"Tavik", 0x1028, kTavikNames, 13, nullptr},
-        {"Tavik", 0x1029, kTavikNames, 13, nullptr},
-        {"Tavik", 0x1032, kTavikNames, 13, nullptr},
-        {"Tavik", 0x1033, kTavikNames, 13, nullptr},
-        {"Tavik", 0x1035, kTavikNames, 13, nullptr},
-        {"Norrim", 0x1016, First(kNorrimNames, 24), 24, nullptr},
-        {"Norrim", 0x1017, First(kNorrimNames, 24), 24, nullptr},
-        {"Norrim", 0x1028, First(kNorrimNames, 24), 24, nullptr},
-        {"Norrim", 0x1029, First(kNorrimNames, 24), 24, nullptr},
-        {"Norrim", 0x1032, First(kNorrimNames, 24), 24, nullptr},
-        {"Norrim", 0x1033, kNorrimNames, 26, nullptr},
-        {"Norrim", 0x1035, kNorrimNames, 26, nullptr},
+        {"Tavik", 0x1016, kTavik13, 13, nullptr},
+        {"Tavik", 0x1017, kTavik13, 13, nullptr},
+        {"Tavik", 0x1028, kTavik13, 13, nullptr},
+        {"Tavik", 0x1029, kTavik13, 13, nullptr},
+        {"Tavik", 0x1032, kTavik13, 13, nullptr},
+        {"Tavik", 0x1033, kTavik13, 13, nullptr},
+        {"Tavik", 0x1035, kTavik13, 13, nullptr},
+        {"Norrim", 0x1016, kNorrim24, 24, nullptr},
+        {"Norrim", 0x1017, kNorrim24, 24, nullptr},
+        {"Norrim", 0x1028, kNorrim24, 24, nullptr},
+        {"Norrim", 0x1029, kNorrim24, 24, nullptr},
+        {"Norrim", 0x1032, kNorrim24, 24, nullptr},
+        {"Norrim", 0x1033, kNorrim26, 26, nullptr},
+        {"Norrim", 0x1035, kNorrim26, 26, nullptr},
         {"Morlan", 0x1016, {}, 0, kOther},
         {"Morlan", 0x1017, {}, 0, kOther},
-        {"Morlan", 0x1028, kTavikNames, 14, nullptr},
-        {"Morlan", 0x1029, kTavikNames, 14, nullptr},
+        {"Morlan", 0x1028, kTavik13, 14, nullptr},
+        {"Morlan", 0x1029, kTavik13, 14, nullptr},
         {"Morlan", 0x1032, kMorlan14, 14, nullptr},
         {"Morlan", 0x1033, kMorlan14, 14, nullptr},
         {"Morlan", 0x1035, kMorlan15, 14, nullptr},
@@ -303,7 +288,7 @@ TEST(ReadProfiles, EdgesOfTheRequest)
           {"Custom7.prf", Content("7", 3)},
           {"Custom8.prf", Content("8", 3)}},
          0,
-         First(kTavikNames, 12),
+         kFirst12,
          {13},
          {}},
         {"old: five refused names in a row end the list",

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "NetTestHelpers.h"
 #include "link/IapFrame.h"
 #include "link/TcpConnection.h"
 #include "platform/CommStatus.h"
 #include "sim/SimListener.h"
 #include "sim/SimTcpTransport.h"
 #include "support/DiagCapture.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 
 using namespace nettest;

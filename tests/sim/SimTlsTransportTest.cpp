@@ -8,10 +8,10 @@
 #include "platform/Files.h"
 #include "sim/InstrumentSim.h"
 #include "sim/SimTlsTransport.h"
+#include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
-#include "tests/link/NetTestHelpers.h"
 
 namespace {
 

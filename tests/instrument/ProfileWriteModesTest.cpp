@@ -1,0 +1,125 @@
+// The format and modes a write uses come from the instrument's "defaultprofile.prf" of this
+// write, never from a copy an earlier read left in the input folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "instrument/ConfigFileLoader.h"
+#include "instrument/CustomProfileCount.h"
+#include "tests/instrument/OperationRig.h"
+#include "tests/instrument/ProfileFileBench.h"
+
+using namespace oprig;
+
+namespace {
+
+std::string FileText(const std::string& strPath)
+{
+    std::vector<unsigned char> vec;
+    ReadFileBytes(strPath, vec);
+    return std::string(vec.begin(), vec.end());
+}
+
+// Hands the rig's instrument to the configuration loader.
+class CRigInstrumentOwner : public CConfigTestOwner
+{
+public:
+    explicit CRigInstrumentOwner(CTavikInstrument& instrument) : m_instrument(instrument) {}
+    CInstrument* GetInstrument(const std::string& strCodename) override
+    {
+        return strCodename == m_instrument.m_strModel
+                   ? &m_instrument
+                   : CConfigTestOwner::GetInstrument(strCodename);
+    }
+
+private:
+    CTavikInstrument& m_instrument;
+};
+
+const std::string kAdult2 = "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n"
+                            "INFOTYPE_INST_PROFILE_LABEL,10,Adult,1,1\n"
+                            "INFOTYPE_VD_SPO2_LIMIT_HIGH,6,97,1,1\n";
+// A format-3 "defaultprofile.prf" with power-on and system-mode lines.
+std::string Default3(const std::string& strSystemMode)
+{
+    return "#Version 3\n#InfoType,Type,Value,Sticky,Changeable,Comment\n"
+           "C0100500,10206000,2,2,1,1,#INFOTYPE_INST_POWER_ON_PATIENT_MODE,\n"
+           "C0100504,10206000,2," +
+           strSystemMode + ",1,1,#INFOTYPE_INST_SYSTEM_MODE,\n";
+}
+
+} // namespace
+
+TEST(ProfileWriteModes, CopyLeftInInputFolderIsNotTakenForTheInstrumentsModes)
+{
+    struct Case
+    {
+        const char* pszCase;
+        const char* pszVersionHeld; // the version the model holds before the write
+        bool bInstrumentSendsModes; // the instrument lists its own "defaultprofile.prf"
+        int nResult;
+        const char* pszVersionWritten; // nullptr: nothing written
+    };
+    const Case kCases[] = {
+        // An earlier read gave format 2; the copy of some other day says 3.
+        {"read in format 2, instrument sends none", "2", false, 1, "2"},
+        // Nothing read since start-up: no format is known, so nothing is written.
+        {"nothing read, instrument sends none", "", false, 0, nullptr},
+        // The instrument's own file decides, whatever the copy said.
+        {"instrument sends its modes", "2", true, 1, "3"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszCase);
+        COperationRig rig(ELink::Tcp, "Norrim");
+        SimFileList store = {{"Adult1.prf", Bytes(kAdult2)}};
+        if (c.bInstrumentSendsModes) {
+            store.push_back({"defaultprofile.prf", Bytes(Default3("7"))});
+        }
+        rig.Config().vecProfiles = store;
+        ASSERT_TRUE(rig.Start());
+        CTavikInstrument& I = rig.Instrument();
+        {
+            CRigInstrumentOwner owner(I);
+            CConfigFileLoader loader(owner, &rig.Wnd());
+            ASSERT_TRUE(loader.LoadConfigText("ZOKT.cfg", MiniConfig("Norrim")));
+        }
+        rig.PutFile("InDir/Adult1.prf", kAdult2);
+        ASSERT_TRUE(I.LoadProfileFile("Adult1.prf"));
+        const int nAdult = I.FindProfileTypeIndex("Adult");
+        ASSERT_GE(nAdult, 0);
+        CProfileType& adult = I.m_aProfileTypes[static_cast<std::size_t>(nAdult)];
+        ASSERT_EQ(adult.m_listProfiles.size(), 1u);
+        adult.m_listProfiles.front()->m_bPowerOn = 1;
+        I.m_strProfileVersion = c.pszVersionHeld;
+        rig.PutFile("InDir/defaultprofile.prf", Default3("1"));
+        rig.PutFile("OutDir/Custom1.prf", "kept from the last write");
+        rig.Wnd().Clear();
+        g_nCustomProfileCount = 0;
+
+        EXPECT_EQ(I.OnWrite(), c.nResult);
+        rig.Stop();
+
+        if (c.pszVersionWritten == nullptr) {
+            EXPECT_EQ(rig.Wnd().StatusLines(),
+                      std::vector<std::string>{"Incompatible file version on this instrument."});
+            EXPECT_TRUE(rig.Sim().Uploads().empty());
+            EXPECT_EQ(rig.FilesIn("OutDir"), std::vector<std::string>{"Custom1.prf"});
+            EXPECT_FALSE(FileExists(rig.WorkPath("InDir/defaultprofile.prf")));
+            continue;
+        }
+        const std::string strVersion = std::string("#Version ") + c.pszVersionWritten + "\n";
+        EXPECT_EQ(FileText(rig.WorkPath("OutDir/Adult1.prf")).substr(0, strVersion.size()),
+                  strVersion);
+        const std::string strDefault = FileText(rig.WorkPath("OutDir/defaultprofile.prf"));
+        if (c.bInstrumentSendsModes) {
+            EXPECT_EQ(FileText(rig.WorkPath("InDir/defaultprofile.prf")), Default3("7"));
+            EXPECT_EQ(strDefault, Default3("7"));
+        } else {
+            EXPECT_FALSE(FileExists(rig.WorkPath("InDir/defaultprofile.prf")));
+            EXPECT_EQ(strDefault, "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n"
+                                  "INFOTYPE_INST_POWER_ON_PATIENT_MODE,2,2,1,1\n");
+        }
+        EXPECT_EQ(rig.UploadNames(), rig.FilesIn("OutDir"));
+    }
+}
