@@ -89,10 +89,7 @@ TEST(TrendOperationFlags, RealExportWritesTheCsvFile)
     channel.vecParams.push_back({0x81000100, 0xFFFFFFFF, 2, {60, 61, 62}});
     archive.vecChannels = {channel};
     archive.vecSessions = {{3, 0}};
-    CZipWriter zip;
-    for (const auto& file : archive.Files()) {
-        zip.AddFile(file.first, std::string(file.second.begin(), file.second.end()));
-    }
+    const CZipWriter zip = CTrendZipBuilder::ZipOfFiles(archive.Files());
 
     COperationRig rig(ELink::Tcp, "Tavik");
     rig.Config().vecTrendArchives = {{"Trend.zip", zip.Bytes()}};

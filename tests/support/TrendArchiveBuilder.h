@@ -112,6 +112,27 @@ public:
         return sz;
     }
 
+    // A sample file: every sample at nWidth bytes, 4 or 2, or else 1.
+    static std::vector<unsigned char> SampleBytes(const std::vector<std::uint32_t>& vecSamples,
+                                                  std::size_t nWidth)
+    {
+        CLeWriter samples;
+        for (std::uint32_t v : vecSamples) {
+            switch (nWidth) {
+            case 4:
+                samples.U32(v);
+                break;
+            case 2:
+                samples.U16(static_cast<std::uint16_t>(v));
+                break;
+            default:
+                samples.U8(static_cast<std::uint8_t>(v));
+                break;
+            }
+        }
+        return samples.Data();
+    }
+
     // Every file of the folder by its path relative to the folder ('/' separated).
     std::map<std::string, std::vector<unsigned char>> Files() const
     {
@@ -155,21 +176,8 @@ public:
                 if (!p.bSampleFile) {
                     continue;
                 }
-                CLeWriter samples;
-                for (std::uint32_t v : p.vecSamples) {
-                    switch (Width(p.dwValueType)) {
-                    case 4:
-                        samples.U32(v);
-                        break;
-                    case 2:
-                        samples.U16(static_cast<std::uint16_t>(v));
-                        break;
-                    default:
-                        samples.U8(static_cast<std::uint8_t>(v));
-                        break;
-                    }
-                }
-                files[strFolder + Hex8(p.dwId) + ".dat"] = samples.Data();
+                files[strFolder + Hex8(p.dwId) + ".dat"] =
+                    SampleBytes(p.vecSamples, Width(p.dwValueType));
             }
             files[strFolder + "Parameters.dat"] = params.Data();
             if (!c.bEventFiles) {

@@ -163,22 +163,9 @@ public:
                 if (!p.bDataFile) {
                     continue;
                 }
-                CLeWriter samples;
-                for (std::uint32_t v : p.vecSamples) {
-                    switch (Width(p.dwValueType)) {
-                    case 4:
-                        samples.U32(v);
-                        break;
-                    case 2:
-                        samples.U16(static_cast<std::uint16_t>(v));
-                        break;
-                    default:
-                        samples.U8(static_cast<std::uint8_t>(v));
-                        break;
-                    }
-                }
-                files[strFolder + (b4101 ? CTestTrendArchive::Hex8(p.dwId) + ".dat"
-                                         : p.strDataFile)] = samples.Data();
+                files[strFolder +
+                      (b4101 ? CTestTrendArchive::Hex8(p.dwId) + ".dat" : p.strDataFile)] =
+                    CTestTrendArchive::SampleBytes(p.vecSamples, Width(p.dwValueType));
             }
             const std::string strTime = Replace(c.strChannelFile, "InfoCh", "Time");
             if (c.bParamFile) {

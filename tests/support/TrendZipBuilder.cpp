@@ -71,6 +71,16 @@ CZipWriter CTrendZipBuilder::Zip() const
     return zip;
 }
 
+CZipWriter
+CTrendZipBuilder::ZipOfFiles(const std::map<std::string, std::vector<unsigned char>>& files)
+{
+    CZipWriter zip;
+    for (const auto& file : files) {
+        zip.AddFile(file.first, std::string(file.second.begin(), file.second.end()));
+    }
+    return zip;
+}
+
 void CTrendZipBuilder::WriteZip(const std::string& strPath) const
 {
     Zip().Write(strPath);

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/ZipWriter.h"
 #include "trend/TrendInfo.h"
@@ -21,6 +22,8 @@ public:
     CTrendZipBuilder& File(const std::string& strName, const std::string& strBytes);
 
     CZipWriter Zip() const;
+    // A zip of files as a CTestTrendArchive lays them out: the files alone, no folder entries.
+    static CZipWriter ZipOfFiles(const std::map<std::string, std::vector<unsigned char>>& files);
     void WriteZip(const std::string& strPath) const;
     void WriteFolder(const std::string& strFolder) const;
 

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "support/SessionRecordsBuilder.h"
 #include "support/TempFolder.h"
+#include "support/TrendExportResult.h"
 #include "support/TrendZipBuilder.h"
 #include "trend/LabelKey.h"
 #include "trend/SessionRecordsExport.h"
@@ -25,15 +26,6 @@ constexpr std::uint32_t kTimeBase = 1699920000;
 const char kSerial[] = "SN00012345";
 const char kArchive[] = "Trend_2023-11-14";
 const char kSuffix[] = "2023-11-14";
-
-std::string ReadText(const std::string& strPath)
-{
-    std::vector<unsigned char> vec;
-    if (!FileExists(strPath) || !ReadFileBytes(strPath, vec)) {
-        return "<missing>";
-    }
-    return std::string(vec.begin(), vec.end());
-}
 
 // The lines of a text, each with its line feed.
 std::vector<std::string> Lines(const std::string& str)
@@ -159,9 +151,9 @@ protected:
         EXPECT_TRUE(WriteFileBytes(strPath, vecFile));
         SOutputs out;
         out.bOk = ExportSessionRecords(m_ctx, strPath);
-        out.strCchd = ReadText(Path("CCHDSesions"));
-        out.strVsc = ReadText(Path("VitalSignsCheckSessions"));
-        out.strHemx = ReadText(Path("HEMXSesions"));
+        out.strCchd = ReadTextFile(Path("CCHDSesions"));
+        out.strVsc = ReadTextFile(Path("VitalSignsCheckSessions"));
+        out.strHemx = ReadTextFile(Path("HEMXSesions"));
         return out;
     }
 
@@ -718,7 +710,7 @@ TEST_F(SessionRecordsTest, SecondArchiveOfTheSameNameKeepsTheFirstFile)
     EXPECT_TRUE(out.bOk);
     EXPECT_EQ(out.strCchd, "keep");
     const std::string strFull = m_temp / (std::string("CCHDSesions_") + kArchive + ".csv");
-    EXPECT_EQ(MotherIds(ReadText(strFull)), std::vector<std::string>{"r0"});
+    EXPECT_EQ(MotherIds(ReadTextFile(strFull)), std::vector<std::string>{"r0"});
     // The kinds the earlier archive did not write keep their short names.
     EXPECT_EQ(Rows(out.strVsc).size(), 1u);
     EXPECT_EQ(m_setOutputs,
@@ -773,9 +765,9 @@ TEST(SessionRecordsRun, ArchivesOfOneRun)
     }
     EXPECT_TRUE(proc.ProcessTrend(temp.Path()));
     EXPECT_EQ(nTrendExports, 3);
-    EXPECT_EQ(MotherIds(ReadText(temp / "CCHDSesions__A.csv")),
+    EXPECT_EQ(MotherIds(ReadTextFile(temp / "CCHDSesions__A.csv")),
               std::vector<std::string>{"Trend1_A"});
-    EXPECT_EQ(MotherIds(ReadText(temp / "CCHDSesions_Trend3_A.csv")),
+    EXPECT_EQ(MotherIds(ReadTextFile(temp / "CCHDSesions_Trend3_A.csv")),
               std::vector<std::string>{"Trend3_A"});
     EXPECT_FALSE(FileExists(temp / "CCHDSesions_Trend2_A.csv"));
 }

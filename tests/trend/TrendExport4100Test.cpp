@@ -11,7 +11,8 @@
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder4100.h"
-#include "support/ZipWriter.h"
+#include "support/TrendExportResult.h"
+#include "support/TrendZipBuilder.h"
 #include "trend/TrendExport.h"
 #include "trend/TrendProcessor.h"
 
@@ -21,25 +22,7 @@ using Files = std::map<std::string, std::vector<unsigned char>>;
 
 const char kArchive[] = "Trend_B01";
 
-struct SExport
-{
-    bool bOk = false;
-    std::string strOut;
-    std::vector<std::string> vecCsv; // the first CSV file, then the continuations
-    std::vector<std::string> vecStatus;
-    std::vector<std::string> vecBoxes;
-    bool bSessionRecords = false;
-    std::string strSessionRecordsPath;
-};
-
-std::string ReadText(const std::string& strPath)
-{
-    std::vector<unsigned char> vec;
-    if (!FileExists(strPath) || !ReadFileBytes(strPath, vec)) {
-        return "<missing>";
-    }
-    return std::string(vec.begin(), vec.end());
-}
+using SExport = STrendExportResult;
 
 std::vector<unsigned char> Bytes(const std::string& str)
 {
@@ -79,17 +62,7 @@ SExport RunExport(const Files& files,
     }
     SExport result;
     result.bOk = b4100 ? ExportTrend4100(ctx) : ExportTrend4101(ctx);
-    result.bSessionRecords = ctx.bSessionRecords;
-    result.strSessionRecordsPath = ctx.strSessionRecordsPath;
-    const std::string strBase =
-        JoinPath(ctx.strTrendDir, ctx.strArchiveName) + (ctx.bPostProcess ? "_PP" : "");
-    result.strOut = ReadText(strBase + ".out");
-    result.vecCsv.push_back(ReadText(strBase + ".csv"));
-    for (int n = 1; FileExists(strBase + "_" + std::to_string(n) + ".csv"); ++n) {
-        result.vecCsv.push_back(ReadText(strBase + "_" + std::to_string(n) + ".csv"));
-    }
-    result.vecStatus = wnd.StatusLines();
-    result.vecBoxes = wnd.BoxTexts();
+    CollectTrendExport(ctx, wnd, result);
     return result;
 }
 
@@ -732,10 +705,7 @@ TEST(TrendExport4100, ProcessesArchivesOfBothVersionsInUtc)
         channel.vecIndex = {0, 0};
         a.vecChannels = {channel};
         a.vecSessions = {{2, 0}};
-        CZipWriter zip;
-        for (const auto& file : a.Files()) {
-            zip.AddFile(file.first, std::string(file.second.begin(), file.second.end()));
-        }
+        const CZipWriter zip = CTrendZipBuilder::ZipOfFiles(a.Files());
         CTempFolder temp;
         const std::string strName = "Trend_11-14-2023_22-13-20";
         zip.Write(temp / (strName + ".zip"));
@@ -751,10 +721,10 @@ TEST(TrendExport4100, ProcessesArchivesOfBothVersionsInUtc)
         ASSERT_TRUE(proc.ProcessTrend(temp.Path())) << wVersion;
         EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
         const std::string strSecond = wVersion == 4100 ? "22:15:20" : "22:13:22";
-        EXPECT_EQ(ReadText(temp / (strName + ".csv")), "Date,Time (GMT),HR,Events\n"
-                                                       "11/14/2023,22:13:20,60,\n"
-                                                       "11/14/2023," +
-                                                           strSecond + ",61,\n")
+        EXPECT_EQ(ReadTextFile(temp / (strName + ".csv")), "Date,Time (GMT),HR,Events\n"
+                                                           "11/14/2023,22:13:20,60,\n"
+                                                           "11/14/2023," +
+                                                               strSecond + ",61,\n")
             << wVersion;
         EXPECT_FALSE(PathExists(temp / (strName + ".zip")));
         EXPECT_FALSE(PathExists(temp / strName));

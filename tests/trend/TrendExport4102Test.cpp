@@ -10,6 +10,7 @@
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder.h"
+#include "support/TrendExportResult.h"
 #include "trend/LabelKey.h"
 #include "trend/TimeZones.h"
 #include "trend/TrendExport.h"
@@ -21,25 +22,7 @@ using Files = std::map<std::string, std::vector<unsigned char>>;
 const char kArchive[] = "Trend_A01";
 constexpr std::int64_t kEventRingRecordsForTest = 60000;
 
-struct SExport
-{
-    bool bOk = false;
-    std::string strOut;
-    std::vector<std::string> vecCsv; // the first CSV file, then the continuations
-    std::vector<std::string> vecStatus;
-    std::vector<std::string> vecBoxes;
-    bool bSessionRecords = false;
-    std::string strZone;
-};
-
-std::string ReadText(const std::string& strPath)
-{
-    std::vector<unsigned char> vec;
-    if (!FileExists(strPath) || !ReadFileBytes(strPath, vec)) {
-        return "<missing>";
-    }
-    return std::string(vec.begin(), vec.end());
-}
+using SExport = STrendExportResult;
 
 // Exports the archive's files from a fresh folder; fnSetup may change the context.
 SExport RunExport(const Files& files,
@@ -68,16 +51,7 @@ SExport RunExport(const Files& files,
     }
     SExport result;
     result.bOk = ExportTrend4102(ctx);
-    result.bSessionRecords = ctx.bSessionRecords;
-    const std::string strBase =
-        JoinPath(ctx.strTrendDir, ctx.strArchiveName) + (ctx.bPostProcess ? "_PP" : "");
-    result.strOut = ReadText(strBase + ".out");
-    result.vecCsv.push_back(ReadText(strBase + ".csv"));
-    for (int n = 1; FileExists(strBase + "_" + std::to_string(n) + ".csv"); ++n) {
-        result.vecCsv.push_back(ReadText(strBase + "_" + std::to_string(n) + ".csv"));
-    }
-    result.vecStatus = wnd.StatusLines();
-    result.vecBoxes = wnd.BoxTexts();
+    CollectTrendExport(ctx, wnd, result);
     result.strZone = time.m_strTimeZone;
     return result;
 }
@@ -482,10 +456,10 @@ TEST(TrendExport4102, NeverEmptiesAFileAnEarlierArchiveOfTheRunWrote)
         return ExportTrend4102(ctx);
     };
     ASSERT_TRUE(fnExport("B", CountingArchive({{2 * 65534 + 1, 0}})));
-    const std::string strThird = ReadText(temp / "B_2.csv");
+    const std::string strThird = ReadTextFile(temp / "B_2.csv");
     ASSERT_EQ(Lines(strThird).size(), 2u); // the header and the last row
     EXPECT_FALSE(fnExport("B_2", CountingArchive({{3, 0}})));
-    EXPECT_EQ(ReadText(temp / "B_2.csv"), strThird);
+    EXPECT_EQ(ReadTextFile(temp / "B_2.csv"), strThird);
     // An archive of another name is not held back.
     EXPECT_TRUE(fnExport("C", CountingArchive({{3, 0}})));
 }

@@ -636,10 +636,7 @@ TEST(TrendProcessorEndToEnd, RealExporterOfVersion4103)
     channel.vecParams.push_back({0x81000100, 0xFFFFFFFF, 2, {60, 61, 62}});
     archive.vecChannels = {channel};
     archive.vecSessions = {{3, 0}};
-    CZipWriter zip;
-    for (const auto& file : archive.Files()) {
-        zip.AddFile(file.first, std::string(file.second.begin(), file.second.end()));
-    }
+    const CZipWriter zip = CTrendZipBuilder::ZipOfFiles(archive.Files());
     CTempFolder temp;
     const std::string strName = "Trend_11-14-2023_22-13-20";
     zip.Write(temp / (strName + ".zip"));
