@@ -6,9 +6,7 @@
 // x_raw: the session's time per file divided by that raw copy's (best of three).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "link/IapFrame.h"
 #include "link/TavikSession.h"
@@ -18,6 +16,7 @@
 #include "sim/SimHarness.h"
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTestPeer.h"
+#include "support/NetTestHelpers.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -38,46 +37,17 @@ Bytes FileBytes()
 }
 
 // Answers every request of nRequest bytes with nAnswer fixed bytes, on its own thread.
-class CFixedAnswers
+nettest::CChunkServer FixedAnswers(CSimTransport& transport, std::size_t nRequest,
+                                   std::size_t nAnswer)
 {
-public:
-    CFixedAnswers(CSimTransport& transport, std::size_t nRequest, std::size_t nAnswer)
-        : m_transport(transport), m_vecAnswer(nAnswer, 0x55)
-    {
-        m_thread = std::thread([this, nRequest] {
-            unsigned char ab[4096];
-            std::size_t nHave = 0;
-            bool bClient = false;
-            while (!m_bStop) {
-                if (!bClient) {
-                    bClient = m_transport.WaitForClient(20);
-                    continue;
-                }
-                const int n = m_transport.Read(ab, sizeof(ab), 20);
-                if (n < 0) {
-                    bClient = false;
-                    continue;
-                }
-                for (nHave += static_cast<std::size_t>(n); nHave >= nRequest; nHave -= nRequest) {
-                    m_transport.Write(m_vecAnswer.data(), m_vecAnswer.size());
-                }
+    return nettest::CChunkServer(
+        transport, [nRequest, vecAnswer = Bytes(nAnswer, 0x55), nHave = std::size_t{0}](
+                       CSimTransport& t, const unsigned char*, std::size_t n) mutable {
+            for (nHave += n; nHave >= nRequest; nHave -= nRequest) {
+                t.Write(vecAnswer.data(), vecAnswer.size());
             }
         });
-    }
-    ~CFixedAnswers()
-    {
-        m_bStop = true;
-        m_thread.join();
-    }
-    CFixedAnswers(const CFixedAnswers&) = delete;
-    CFixedAnswers& operator=(const CFixedAnswers&) = delete;
-
-private:
-    CSimTransport& m_transport;
-    Bytes m_vecAnswer;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
+}
 
 // Seconds to move the file in 128-byte steps of nRequest bytes out and nAnswer bytes back over
 // a bare loopback link; the best of three runs, 0 when the link failed.
@@ -89,7 +59,7 @@ double RawCopySeconds(std::size_t nRequest, std::size_t nAnswer)
     }
     double dBest = 0;
     {
-        CFixedAnswers answers(tcp, nRequest, nAnswer);
+        const nettest::CChunkServer answers = FixedAnswers(tcp, nRequest, nAnswer);
         CSimTestPeer peer;
         if (!peer.ConnectTcp(tcp.Port())) {
             return 0;

@@ -7,8 +7,6 @@
 // Session / RawAsk shows the session's own overhead as a ratio.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <thread>
 
 #include "link/SerialConnection.h"
 #include "link/TavikSession.h"
@@ -18,6 +16,7 @@
 #include "sim/SimPtyTransport.h"
 #include "sim/SimTcpTransport.h"
 #include "sim/SimTestPeer.h"
+#include "support/NetTestHelpers.h"
 
 namespace {
 
@@ -82,41 +81,6 @@ void RawAsk(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Sends back every byte it reads, on its own thread, until stopped.
-class CEcho
-{
-public:
-    explicit CEcho(CSimTransport& transport) : m_transport(transport)
-    {
-        m_thread = std::thread([this] {
-            unsigned char abBuffer[512];
-            bool bClient = false;
-            while (!m_bStop) {
-                if (!bClient) {
-                    bClient = m_transport.WaitForClient(20);
-                    continue;
-                }
-                const int n = m_transport.Read(abBuffer, sizeof(abBuffer), 20);
-                if (n > 0) {
-                    m_transport.Write(abBuffer, static_cast<std::size_t>(n));
-                } else if (n < 0) {
-                    bClient = false;
-                }
-            }
-        });
-    }
-    ~CEcho()
-    {
-        m_bStop = true;
-        m_thread.join();
-    }
-
-private:
-    CSimTransport& m_transport;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
-
 void RawEcho(benchmark::State& state)
 {
     CSimPtyTransport pty;
@@ -128,7 +92,10 @@ void RawEcho(benchmark::State& state)
     }
     CSimTransport& transport = bPty ? static_cast<CSimTransport&>(pty) : tcp;
     {
-        CEcho echo(transport);
+        // Sends back every byte it reads, on its own thread, until stopped.
+        const nettest::CChunkServer echo(transport,
+                                         [](CSimTransport& t, const unsigned char* pBytes,
+                                            std::size_t n) { t.Write(pBytes, n); });
         CSimTestPeer peer;
         if (!OpenPeer(peer, LinkOf(state), pty.SlavePath(), tcp.Port())) {
             state.SkipWithError("no link");

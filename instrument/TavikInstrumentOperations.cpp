@@ -1,5 +1,6 @@
 // The connect and disconnect steps every instrument operation shares, the serial mode commands,
 // the removal of a profile and the collection and processing of trend data.
+#include "instrument/ConfigTypeGuard.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Clock.h"
 #include "platform/CommStatus.h"
@@ -95,6 +96,7 @@ int CTavikInstrument::OnRemove(const std::string& strFileName)
 
 int CTavikInstrument::OnGetTrendData(const std::string& strFolder, bool bProcess)
 {
+    const CConfigTypeGuard configType(m_session.m_nConfigType);
     m_session.m_bPostProcess = false;
     if (bProcess) {
         m_session.m_bProcessTrend = true;

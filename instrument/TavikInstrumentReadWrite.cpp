@@ -1,4 +1,5 @@
 // Reading the instrument's profiles and writing the edited ones back.
+#include "instrument/ConfigTypeGuard.h"
 #include "instrument/CustomProfileCount.h"
 #include "instrument/PlainMessage.h"
 #include "instrument/TavikInstrument.h"
@@ -19,6 +20,7 @@ constexpr int kKindProfiles = 0;
 
 int CTavikInstrument::OnRead()
 {
+    const CConfigTypeGuard configType(m_session.m_nConfigType);
     DeleteProfileFiles(m_strInDir);
     if (!ConnectForOperation()) {
         return 0;
@@ -42,6 +44,7 @@ int CTavikInstrument::OnRead()
 
 int CTavikInstrument::OnWrite()
 {
+    const CConfigTypeGuard configType(m_session.m_nConfigType);
     if (!ConnectForOperation()) {
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/LineMatch.h"
 #include "support/TrendArchiveBuilder.h"
 #include "support/TrendZipBuilder.h"
 #include "support/ZipWriter.h"
@@ -10,19 +11,6 @@
 using namespace oprig;
 
 namespace {
-
-bool EndsWith(const std::string& str, const std::string& strEnd)
-{
-    return str.size() >= strEnd.size() &&
-           str.compare(str.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
-}
-
-int CountEnding(const std::vector<std::string>& vecLines, const std::string& strEnd)
-{
-    return static_cast<int>(
-        std::count_if(vecLines.begin(), vecLines.end(),
-                      [&](const std::string& s) { return EndsWith(s, strEnd); }));
-}
 
 std::vector<unsigned char> TrendZip()
 {

@@ -335,3 +335,42 @@ TEST(ProfileRoundTrip, ReadEditWriteAndReadAgain)
                   eLink == ELink::Pty ? "GWVNQJBQZGWVNQJBQZGWVNQJBQZGWVNQJBQZGWVNQJBQZ" : "");
     }
 }
+
+// A ZRS send refused by an instrument that does not take ZRS leaves the session's
+// configuration type at ZRS; the profile and trend operations that follow must not be refused
+// for it.
+TEST(ProfileOperationFailures, NoZrsRefusalAfterAZrsSend)
+{
+    const char* const kZrsBox =
+        "Please check the device compatibility, Cannot write ZRS Config to this device.";
+    for (const char* pszOperation : {"read", "write", "trend"}) {
+        SCOPED_TRACE(pszOperation);
+        COperationRig rig(ELink::Tcp, "Norrim");
+        rig.Config().bZrsCapable = false;
+        rig.Config().vecProfiles = TavikStore();
+        rig.Config().vecTrendArchives = {{"Trend.zip", Bytes("zip")}};
+        ASSERT_TRUE(rig.Start());
+        ASSERT_TRUE(LoadShippedConfiguration(rig));
+        rig.PutFile("ZRS/Client/CACert/root.pem", "ca");
+        EXPECT_EQ(rig.Instrument().PrepareForZRSSSLConfig(true), -1);
+        EXPECT_EQ(rig.Wnd().BoxTexts(), std::vector<std::string>{kZrsBox});
+        EXPECT_EQ(rig.Session().m_nConfigType, 3);
+
+        int nResult = 0;
+        if (std::string(pszOperation) == "read") {
+            nResult = rig.Instrument().OnRead();
+        } else if (std::string(pszOperation) == "write") {
+            ASSERT_EQ(rig.Instrument().OnRead(), 1);
+            g_nCustomProfileCount = 1;
+            nResult = rig.Instrument().OnWrite();
+            g_nCustomProfileCount = 0;
+        } else {
+            nResult = rig.Instrument().OnGetTrendData(rig.WorkPath("Trend"), false);
+        }
+        EXPECT_EQ(nResult, 1);
+        EXPECT_EQ(rig.Wnd().BoxTexts(), std::vector<std::string>{kZrsBox});
+        EXPECT_EQ(rig.Session().m_nConfigType, 3); // still what was sent last
+        EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
+        EXPECT_TRUE(rig.LinkClosed());
+    }
+}

@@ -9,6 +9,7 @@
 #include "platform/CommStatus.h"
 #include "platform/Files.h"
 #include "sim/SimHarness.h"
+#include "support/LineMatch.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendZipBuilder.h"
@@ -24,19 +25,6 @@ Bytes Pattern(std::size_t nSize, unsigned char nSeed)
         vec[i] = static_cast<unsigned char>(nSeed + i * 7);
     }
     return vec;
-}
-
-bool EndsWith(const std::string& str, const std::string& strEnd)
-{
-    return str.size() >= strEnd.size() &&
-           str.compare(str.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
-}
-
-int CountEnding(const std::vector<std::string>& vecLines, const std::string& strEnd)
-{
-    return static_cast<int>(
-        std::count_if(vecLines.begin(), vecLines.end(),
-                      [&](const std::string& s) { return EndsWith(s, strEnd); }));
 }
 
 // A session on TCP to a simulated instrument, downloading into a temporary folder.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers for the network link tests: a thread that serves clients of a simulator transport,
+// Helpers for the network link tests: threads that serve clients of a simulator transport,
 // the count of open descriptors, and guards for the current folder and SIGPIPE.
 
 #include <atomic>
@@ -58,6 +58,52 @@ private:
     std::function<void(CSimTransport&)> m_fnServe;
     std::atomic<bool> m_bStop{false};
     std::atomic<int> m_nClients{0};
+    std::thread m_thread;
+};
+
+// Hands every chunk of bytes a client sends to fnBytes on a thread of its own, client after
+// client, until Stop (or the destructor).
+class CChunkServer
+{
+public:
+    using FnBytes = std::function<void(CSimTransport&, const unsigned char*, std::size_t)>;
+
+    CChunkServer(CSimTransport& transport, FnBytes fnBytes)
+        : m_transport(transport), m_fnBytes(std::move(fnBytes))
+    {
+        m_thread = std::thread([this] {
+            unsigned char ab[4096];
+            bool bClient = false;
+            while (!m_bStop) {
+                if (!bClient) {
+                    bClient = m_transport.WaitForClient(20);
+                    continue;
+                }
+                const int n = m_transport.Read(ab, sizeof(ab), 20);
+                if (n < 0) {
+                    bClient = false;
+                } else if (n > 0) {
+                    m_fnBytes(m_transport, ab, static_cast<std::size_t>(n));
+                }
+            }
+        });
+    }
+    ~CChunkServer() { Stop(); }
+    CChunkServer(const CChunkServer&) = delete;
+    CChunkServer& operator=(const CChunkServer&) = delete;
+
+    void Stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    CSimTransport& m_transport;
+    FnBytes m_fnBytes;
+    std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/CommStatus.h"
 #include "platform/Files.h"
+#include "support/LineMatch.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder.h"
@@ -71,12 +72,6 @@ int RunBoundByPermissions(const std::function<int()>& fn)
     int nStatus = 0;
     while (::waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-}
-
-bool EndsWith(const std::string& str, const std::string& strEnd)
-{
-    return str.size() >= strEnd.size() &&
-           str.compare(str.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
 }
 
 // Status lines without their time stamps: the text after the first occurrence of a known
