@@ -8,21 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzTempFolder.h"
 #include "platform/Files.h"
 #include "trend/TrendExport.h"
 
 namespace {
-
-std::string MakeTempFolder()
-{
-    const char* pszBase = std::getenv("TMPDIR");
-    std::string strTemplate =
-        std::string(pszBase != nullptr ? pszBase : "/tmp") + "/zokt-fuzz-records-XXXXXX";
-    if (::mkdtemp(&strTemplate[0]) == nullptr) {
-        std::abort();
-    }
-    return strTemplate;
-}
 
 void CheckOutput(const std::string& strPath, const std::string& strHeaderStart)
 {
@@ -42,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 {
     const std::uint8_t byChoice = nSize > 0 ? pData[0] : 0;
     const std::vector<unsigned char> vecFile(pData + (nSize > 0 ? 1 : 0), pData + nSize);
-    const std::string strTemp = MakeTempFolder();
+    const std::string strTemp = MakeFuzzTempFolder("records");
     const std::string strRecords = JoinPath(strTemp, "SessionRecords.dat");
     if (!WriteFileBytes(strRecords, vecFile)) {
         std::abort();

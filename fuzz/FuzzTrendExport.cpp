@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzTempFolder.h"
 #include "platform/Files.h"
 #include "tests/support/TrendArchiveBuilder.h"
 #include "trend/TrendExport.h"
@@ -54,17 +55,6 @@ std::map<std::string, std::vector<unsigned char>> BaseFiles()
     return a.Files();
 }
 
-std::string MakeTempFolder()
-{
-    const char* pszBase = std::getenv("TMPDIR");
-    std::string strTemplate =
-        std::string(pszBase != nullptr ? pszBase : "/tmp") + "/zokt-fuzz-trend-XXXXXX";
-    if (::mkdtemp(&strTemplate[0]) == nullptr) {
-        std::abort();
-    }
-    return strTemplate;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
@@ -81,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         }
     }
 
-    const std::string strTemp = MakeTempFolder();
+    const std::string strTemp = MakeFuzzTempFolder("trend");
     const std::string strFolder = JoinPath(strTemp, "Trend_F");
     if (!CTestTrendArchive::Write(strFolder, files)) {
         std::abort();

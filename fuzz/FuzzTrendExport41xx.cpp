@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzTempFolder.h"
 #include "platform/Files.h"
 #include "tests/support/TrendArchiveBuilder4100.h"
 #include "trend/TrendExport.h"
@@ -71,17 +72,6 @@ Files BaseFiles(std::uint16_t wVersion)
     return a.Files();
 }
 
-std::string MakeTempFolder()
-{
-    const char* pszBase = std::getenv("TMPDIR");
-    std::string strTemplate =
-        std::string(pszBase != nullptr ? pszBase : "/tmp") + "/zokt-fuzz-trend41-XXXXXX";
-    if (::mkdtemp(&strTemplate[0]) == nullptr) {
-        std::abort();
-    }
-    return strTemplate;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
@@ -101,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         }
     }
 
-    const std::string strTemp = MakeTempFolder();
+    const std::string strTemp = MakeFuzzTempFolder("trend41");
     const std::string strFolder = JoinPath(strTemp, "Trend_G");
     if (!CTestTrendArchive::Write(strFolder, files)) {
         std::abort();

@@ -18,7 +18,6 @@
 #include "trend/TrendFiles.h"
 #include "trend/TrendOutputFiles.h"
 #include "trend/TrendText.h"
-#include "trend/WindowsTime.h"
 
 namespace {
 
@@ -79,22 +78,6 @@ void StepRowTime(SRowTime& t, int nInterval)
             ++t.nYear;
         }
     }
-}
-
-// The UTC date and time of t; 1970-01-01 00:00:00 for a time the calendar cannot hold.
-SRowTime UtcRowTime(std::int64_t t)
-{
-    SRowTime row;
-    SSystemTime st;
-    if (UnixTimeToSystemTime(t, st)) {
-        row.nYear = st.wYear;
-        row.nMonth = st.wMonth;
-        row.nDay = st.wDay;
-        row.nHour = st.wHour;
-        row.nMinute = st.wMinute;
-        row.nSecond = st.wSecond;
-    }
-    return row;
 }
 
 // Appends "%.*f" of dValue in the C locale.
@@ -477,7 +460,7 @@ bool CExport4100::Run()
 
     m_vecStarted.assign(m_vecChannels.size(), !m_bFullRing);
     const std::int64_t nFirstTime = m_b4101 ? m_hdr.FirstSampleTime() : m_hdr.FirstSampleTime4100();
-    m_time = UtcRowTime(nFirstTime);
+    m_time = RowTimeOf(nullptr, nFirstTime);
     std::int64_t nTotal = 0;
     std::int64_t nRow = 0;
     bool bOk = true;
@@ -493,7 +476,7 @@ bool CExport4100::Run()
             if ((!m_bFullRing || nRow >= kFullRingSkippedRows) && !m_files.WriteGapLine()) {
                 bOk = Fail(m_files.Error());
             }
-            m_time = UtcRowTime(nFirstTime + std::int64_t{m_nInterval} * nTotal);
+            m_time = RowTimeOf(nullptr, nFirstTime + std::int64_t{m_nInterval} * nTotal);
         }
     }
     for (TrendChannel4100& channel : m_vecChannels) {

@@ -15,7 +15,6 @@
 #include "trend/TrendFiles.h"
 #include "trend/TrendOutputFiles.h"
 #include "trend/TrendText.h"
-#include "trend/WindowsTime.h"
 
 namespace {
 
@@ -57,30 +56,6 @@ void StepTwoSeconds(SRowTime& t)
         t.nMonth = 1;
         ++t.nYear;
     }
-}
-
-// The instrument's local time of t; the UTC breakdown when the conversion fails.
-SRowTime RowTimeOf(CInstrumentTime* pTime, std::int64_t t)
-{
-    std::tm tm{};
-    bool bOk = pTime != nullptr && pTime->ToInstrumentTime(t, &tm);
-    if (!bOk) {
-        SSystemTime st;
-        bOk = UnixTimeToSystemTime(t, st);
-        if (bOk) {
-            SystemTimeToTm(st, &tm);
-        }
-    }
-    SRowTime row;
-    if (bOk) {
-        row.nYear = tm.tm_year + 1900;
-        row.nMonth = tm.tm_mon + 1;
-        row.nDay = tm.tm_mday;
-        row.nHour = tm.tm_hour;
-        row.nMinute = tm.tm_min;
-        row.nSecond = tm.tm_sec;
-    }
-    return row;
 }
 
 std::string ModelText(const std::string& strModel)

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "trend/TrendText.h"
+#include "trend/WindowsTime.h"
 
 namespace {
 
@@ -26,6 +27,29 @@ void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string
     strOut.append(strCsv, nStart, std::string::npos);
     strOut += ',';
     strCsv += ',';
+}
+
+SRowTime RowTimeOf(CInstrumentTime* pTime, std::int64_t t)
+{
+    std::tm tm{};
+    bool bOk = pTime != nullptr && pTime->ToInstrumentTime(t, &tm);
+    if (!bOk) {
+        SSystemTime st;
+        bOk = UnixTimeToSystemTime(t, st);
+        if (bOk) {
+            SystemTimeToTm(st, &tm);
+        }
+    }
+    SRowTime row;
+    if (bOk) {
+        row.nYear = tm.tm_year + 1900;
+        row.nMonth = tm.tm_mon + 1;
+        row.nDay = tm.tm_mday;
+        row.nHour = tm.tm_hour;
+        row.nMinute = tm.tm_min;
+        row.nSecond = tm.tm_sec;
+    }
+    return row;
 }
 
 bool CTrendOutputFiles::Fail(const std::string& strWhy)

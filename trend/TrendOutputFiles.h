@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -17,6 +18,10 @@ struct SRowTime
     int nMinute = 0;
     int nSecond = 0;
 };
+
+// The row time of t: the instrument's local time through pTime; the UTC breakdown when pTime is
+// null or the conversion fails; 1970-01-01 00:00:00 for a time the calendar cannot hold.
+SRowTime RowTimeOf(CInstrumentTime* pTime, std::int64_t t);
 
 // "%02d/%02d/%02d,%02d:%02d:%02d," of month, day, four-digit year, hour, minute, second: the
 // date and time cells that begin every row.

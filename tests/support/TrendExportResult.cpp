@@ -1,6 +1,9 @@
 #include "support/TrendExportResult.h"
 
+#include "platform/CommStatus.h"
 #include "platform/Files.h"
+#include "support/TrendZipBuilder.h"
+#include "trend/TrendProcessor.h"
 
 std::string ReadTextFile(const std::string& strPath)
 {
@@ -25,4 +28,19 @@ void CollectTrendExport(const STrendExportContext& ctx, const CRecordingOwnerWin
     }
     result.vecStatus = wnd.StatusLines();
     result.vecBoxes = wnd.BoxTexts();
+}
+
+bool ProcessTrendZip(const std::string& strFolder, const std::string& strName,
+                     const std::map<std::string, std::vector<unsigned char>>& files,
+                     const std::string& strZone, CRecordingOwnerWindow& wnd)
+{
+    CTrendZipBuilder::ZipOfFiles(files).Write(JoinPath(strFolder, strName + ".zip"));
+    g_nCommStatus = COMM_SUCCESS;
+    CTrendProcessor proc;
+    proc.m_pWnd = &wnd;
+    proc.m_strTrendDir = strFolder;
+    proc.m_vecTrendFile = {strName};
+    proc.m_strTimeZone = strZone;
+    proc.m_strModel = "Tavik";
+    return proc.ProcessTrend(strFolder);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,10 @@ std::string ReadTextFile(const std::string& strPath);
 // and boxes on wnd: the ".out" file and every CSV file of the archive in ctx.strTrendDir.
 void CollectTrendExport(const STrendExportContext& ctx, const CRecordingOwnerWindow& wnd,
                         STrendExportResult& result);
+
+// Writes files as the zip "<strName>.zip" into strFolder and runs the trend driver over it,
+// showing its lines on wnd, as the download of a "Tavik" instrument in the time zone strZone
+// hands it over; g_nCommStatus is set to COMM_SUCCESS first. The driver's result.
+bool ProcessTrendZip(const std::string& strFolder, const std::string& strName,
+                     const std::map<std::string, std::vector<unsigned char>>& files,
+                     const std::string& strZone, CRecordingOwnerWindow& wnd);

@@ -12,9 +12,7 @@
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder4100.h"
 #include "support/TrendExportResult.h"
-#include "support/TrendZipBuilder.h"
 #include "trend/TrendExport.h"
-#include "trend/TrendProcessor.h"
 
 namespace {
 
@@ -705,20 +703,11 @@ TEST(TrendExport4100, ProcessesArchivesOfBothVersionsInUtc)
         channel.vecIndex = {0, 0};
         a.vecChannels = {channel};
         a.vecSessions = {{2, 0}};
-        const CZipWriter zip = CTrendZipBuilder::ZipOfFiles(a.Files());
         CTempFolder temp;
         const std::string strName = "Trend_11-14-2023_22-13-20";
-        zip.Write(temp / (strName + ".zip"));
-
-        g_nCommStatus = COMM_SUCCESS;
         CRecordingOwnerWindow wnd;
-        CTrendProcessor proc;
-        proc.m_pWnd = &wnd;
-        proc.m_strTrendDir = temp.Path();
-        proc.m_vecTrendFile = {strName};
-        proc.m_strTimeZone = "America/Chicago";
-        proc.m_strModel = "Tavik";
-        ASSERT_TRUE(proc.ProcessTrend(temp.Path())) << wVersion;
+        ASSERT_TRUE(ProcessTrendZip(temp.Path(), strName, a.Files(), "America/Chicago", wnd))
+            << wVersion;
         EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
         const std::string strSecond = wVersion == 4100 ? "22:15:20" : "22:13:22";
         EXPECT_EQ(ReadTextFile(temp / (strName + ".csv")), "Date,Time (GMT),HR,Events\n"

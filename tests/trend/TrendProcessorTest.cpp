@@ -15,6 +15,7 @@
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder.h"
+#include "support/TrendExportResult.h"
 #include "support/TrendZipBuilder.h"
 #include "trend/TrendProcessor.h"
 
@@ -636,20 +637,10 @@ TEST(TrendProcessorEndToEnd, RealExporterOfVersion4103)
     channel.vecParams.push_back({0x81000100, 0xFFFFFFFF, 2, {60, 61, 62}});
     archive.vecChannels = {channel};
     archive.vecSessions = {{3, 0}};
-    const CZipWriter zip = CTrendZipBuilder::ZipOfFiles(archive.Files());
     CTempFolder temp;
     const std::string strName = "Trend_11-14-2023_22-13-20";
-    zip.Write(temp / (strName + ".zip"));
-
-    g_nCommStatus = COMM_SUCCESS;
     CRecordingOwnerWindow wnd;
-    CTrendProcessor proc;
-    proc.m_pWnd = &wnd;
-    proc.m_strTrendDir = temp.Path();
-    proc.m_vecTrendFile = {strName};
-    proc.m_strTimeZone = "America/Chicago";
-    proc.m_strModel = "Tavik";
-    ASSERT_TRUE(proc.ProcessTrend(temp.Path()));
+    ASSERT_TRUE(ProcessTrendZip(temp.Path(), strName, archive.Files(), "America/Chicago", wnd));
     EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
     std::vector<unsigned char> vecCsv;
     ASSERT_TRUE(ReadFileBytes(temp / (strName + ".csv"), vecCsv));
