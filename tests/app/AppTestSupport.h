@@ -77,5 +77,10 @@ private:
     std::string m_strOldFolder;
 };
 
+// The centre of a grid cell in the grid's viewport, and a left click there.
+QPoint CellCenter(const CEditListCtrl* pGrid, int nRow, int nCol);
+void ClickCell(CEditListCtrl* pGrid, int nRow, int nCol,
+               Qt::KeyboardModifiers eMods = Qt::NoModifier);
+
 // Adds a profile with every value at its default, as the Add Profile command would.
 CProfile* AddDefaultProfile(CProfileType& type, const std::string& strName);
