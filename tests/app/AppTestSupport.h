@@ -7,6 +7,7 @@
 
 #include "app/ZoktDlg.h"
 #include "instrument/Instrument.h"
+#include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 
 // The application object every window test needs; created once, on first use.
@@ -35,13 +36,8 @@ public:
 class CTestZoktDlg : public CZoktDlg
 {
 public:
-    struct SBox
-    {
-        std::string strText;
-        std::string strCaption;
-        EMessageIcon eIcon;
-        EMessageButtons eButtons;
-    };
+    // A box as the core's recording window keeps it: text, caption, icon, buttons.
+    using SBox = CRecordingOwnerWindow::SBox;
 
     std::vector<SBox> m_vecBoxes;
     std::deque<int> m_queAnswers;

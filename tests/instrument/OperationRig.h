@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instrument/ConfigFileLoader.h"
@@ -11,6 +12,7 @@
 #include "link/SerialConnection.h"
 #include "link/SslConnection.h"
 #include "link/TcpConnection.h"
+#include "platform/Clock.h"
 #include "platform/CommStatus.h"
 #include "platform/Files.h"
 #include "sim/InstrumentSim.h"
@@ -38,6 +40,45 @@ inline std::vector<unsigned char> Bytes(const std::string& str)
 const std::string kProfileText = "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n";
 
 using nettest::RefusedPort;
+
+// The clock of a rig on a pseudo-terminal. Bytes written to a pty reach the simulator only
+// once the kernel has passed them on, and the discard before the next request drops whatever
+// is still on its way; a real line has sent the few bytes of a serial mode command long
+// before its pause ends. So on the rig's own thread the pause after a mode command also lasts
+// until the simulator has received bytes outside frames that it had not before (a second at
+// most). Every other wait keeps the system clock's timing.
+class CModeCommandClock : public CClock
+{
+public:
+    CModeCommandClock(CClock& system, const CTavikInstrument& instrument,
+                      const std::unique_ptr<CInstrumentSim>& pSim)
+        : m_system(system), m_instrument(instrument), m_pSim(pSim)
+    {}
+
+    std::uint64_t NowMs() override { return m_system.NowMs(); }
+    void SleepMs(unsigned nMs) override
+    {
+        m_system.SleepMs(nMs);
+        if (std::this_thread::get_id() != m_owner || !m_pSim ||
+            nMs != m_instrument.m_nModeCommandPauseMs) {
+            return;
+        }
+        if (m_pSim.get() != m_pCounted) {
+            m_pCounted = m_pSim.get();
+            m_nUnframed = 0;
+        }
+        m_pSim->WaitForUnframed(m_nUnframed + 1, 1000);
+        m_nUnframed = m_pSim->UnframedBytes().size();
+    }
+
+private:
+    CClock& m_system;
+    const CTavikInstrument& m_instrument;
+    const std::unique_ptr<CInstrumentSim>& m_pSim; // the rig's, replaced by each Start
+    const std::thread::id m_owner = std::this_thread::get_id();
+    const CInstrumentSim* m_pCounted = nullptr;
+    std::size_t m_nUnframed = 0; // bytes outside frames m_pCounted had at the last pause
+};
 
 // An instrument that answers nothing at all.
 inline SSimFault SilenceAll()
@@ -97,6 +138,9 @@ public:
 
     ~COperationRig()
     {
+        if (m_pClock) {
+            SetClock(nullptr);
+        }
         if (m_pSim) {
             m_pSim->Stop();
         }
@@ -149,6 +193,10 @@ public:
         }
         m_pSim = std::make_unique<CInstrumentSim>(*pTransport);
         m_pSim->Config() = m_config;
+        if (m_eLink == ELink::Pty && !m_pClock) {
+            m_pClock = std::make_unique<CModeCommandClock>(GetClock(), *m_pInstrument, m_pSim);
+            SetClock(m_pClock.get());
+        }
         return m_pSim->Start();
     }
 
@@ -252,6 +300,7 @@ private:
     CSimTlsTransport m_tls;
     std::unique_ptr<CInstrumentSim> m_pSim;
     std::unique_ptr<CTavikInstrument> m_pInstrument;
+    std::unique_ptr<CModeCommandClock> m_pClock;
 };
 
 // The loader's owner that hands out the rig's instrument for its family and throwaway ones

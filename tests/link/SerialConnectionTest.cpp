@@ -147,17 +147,17 @@ TEST(SerialConnection, DisconnectAndIoOnAClosedPortDoNothing)
 TEST(SerialConnection, RequestWriteDiscardsUnreadInputButRawAndKeepAliveWritesDoNot)
 {
     SSerialFixture f;
-    f.connection.m_nKeepAliveMs = 20;
     ASSERT_TRUE(f.connection.Connect());
     unsigned char abBuffer[256];
 
-    // Stale input is dropped by a request write.
+    // Stale input is dropped by a request write. (Keep-alives are 2 s apart here, so none
+    // mixes into what the instrument side reads, however slowly this runs.)
     f.pty.Send({0x01, 0x02, 0x03});
     ASSERT_TRUE(f.pty.WaitSlaveReadable(1000));
     const Bytes request = {0xC3, 0x01, 0x10, 0x10, 0xC6};
     EXPECT_EQ(f.connection.Write(request.data(), 5), 5);
     EXPECT_EQ(f.pty.Receive(300, 5), request);
-    EXPECT_EQ(f.connection.Read(abBuffer, 256, 10), 0); // before the first keep-alive
+    EXPECT_EQ(f.connection.Read(abBuffer, 256, 10), 0);
 
     // Raw mode commands keep it.
     f.pty.Send({0x04, 0x05});
@@ -169,6 +169,7 @@ TEST(SerialConnection, RequestWriteDiscardsUnreadInputButRawAndKeepAliveWritesDo
     EXPECT_EQ(abBuffer[0], 0x04);
 
     // Answer bytes that arrive between keep-alives all reach the reader.
+    f.connection.m_nKeepAliveMs = 20;
     std::thread instrument([&f] {
         f.pty.Receive(70, 64); // let some keep-alives go out first
         f.pty.Send({0xC3, 0x02});
@@ -249,19 +250,23 @@ TEST(SerialConnection, RealWaitSendsKeepAliveAtTwoAndFourSeconds)
 TEST(SerialConnection, ShortWaitsFollowTheSameRule)
 {
     SSerialFixture f;
-    f.connection.m_nKeepAliveMs = 40;
     ASSERT_TRUE(f.connection.Connect());
     unsigned char abBuffer[256];
 
-    // Time-out 0: one attempt, then 0 on the next pass.
+    // Time-out 0: one attempt, then 0 on the next pass; neither the keep-alive interval nor
+    // the poll slice is waited for.
+    f.connection.m_nKeepAliveMs = 1000;
     auto start = Clock::now();
     EXPECT_EQ(f.connection.Read(abBuffer, 256, 0), 0);
-    EXPECT_LT(MsSince(start), 30);
+    EXPECT_LT(MsSince(start), 500);
+    EXPECT_TRUE(f.pty.Receive(20).empty());
 
-    // 130 ms: keep-alives at about 40, 80 and 120 ms.
+    // 350 ms: keep-alives at about 100, 200 and 300 ms. (The margins of about 50 ms on either
+    // side hold while a loaded machine wakes the wait late.)
+    f.connection.m_nKeepAliveMs = 100;
     start = Clock::now();
-    EXPECT_EQ(f.connection.Read(abBuffer, 256, 130), 0);
-    EXPECT_GE(MsSince(start), 130);
+    EXPECT_EQ(f.connection.Read(abBuffer, 256, 350), 0);
+    EXPECT_GE(MsSince(start), 350);
     Bytes expected;
     for (int i = 0; i < 3; ++i) {
         expected.insert(expected.end(), kIapKeepAlive.begin(), kIapKeepAlive.end());

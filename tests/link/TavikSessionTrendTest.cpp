@@ -143,7 +143,10 @@ TEST_F(TrendDownload, NewGenerationSeveralArchivesAndHostileNames)
     EXPECT_EQ(CountEnding(vecLines, " Trend.2.zip file download finished!"), 1);
     EXPECT_EQ(CountEnding(vecLines, " a/b\\c*[1]?.zip file download finished!"), 1);
 
-    // On the wire: open, then list and chunks by offset, then the close.
+    // On the wire: open, then list and chunks by offset, then the close. The close is sent
+    // without waiting for an answer: hang up and let the simulator read to the end first.
+    m_conn.Disconnect();
+    ASSERT_TRUE(m_pHarness->Sim().WaitForClientGone(5000));
     m_pHarness->Stop();
     std::vector<Bytes> vecTrend;
     for (const SSimFrameRecord& r : m_pHarness->Sim().Requests()) {

@@ -496,3 +496,10 @@ bool CInstrumentSim::WaitForClientGone(int nTimeoutMs) const
     return m_cvChanged.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
                                 [&] { return !m_bClientPresent.load(); });
 }
+
+bool CInstrumentSim::WaitForUnframed(std::size_t nCount, int nTimeoutMs) const
+{
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    return m_cvChanged.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                                [&] { return UnframedBytes().size() >= nCount; });
+}

@@ -81,6 +81,8 @@ public:
     bool WaitForRequests(std::size_t nCount, int nTimeoutMs) const;
     // Waits until the current client has gone (or nTimeoutMs passed).
     bool WaitForClientGone(int nTimeoutMs) const;
+    // Waits until at least nCount bytes were received outside frames; false on time-out.
+    bool WaitForUnframed(std::size_t nCount, int nTimeoutMs) const;
 
 private:
     // An answer being prepared, with the faults that apply to it.

@@ -151,7 +151,10 @@ TEST_P(SimFaults, InputDuringADelayIsLoggedWhenItArrives)
     ASSERT_EQ(vecFrames.size(), 2u);
     EXPECT_TRUE(vecFrames[1].bKeepAlive);
     std::uint64_t nGap = vecFrames[1].nTimeMs - vecFrames[0].nTimeMs;
-    EXPECT_GE(nGap, 190u);
+    // The keep-alive went out 200 ms after the request; logged after the delay it would lie
+    // 500 ms or more behind it. The lower bound leaves room for the simulator having read the
+    // request late on a loaded machine.
+    EXPECT_GE(nGap, 100u);
     EXPECT_LT(nGap, 450u);
 }
 

@@ -1,5 +1,6 @@
 #include "sim/SimFd.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -93,4 +94,13 @@ void SimCloseFd(int& fd)
         ::close(fd);
         fd = -1;
     }
+}
+
+sockaddr_in SimLoopbackAddress(int nPort)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<unsigned short>(nPort));
+    return addr;
 }
