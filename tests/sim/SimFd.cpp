@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 ESimWait SimWaitReadable(int fd, int nTimeoutMs)
@@ -94,6 +95,14 @@ void SimCloseFd(int& fd)
         ::close(fd);
         fd = -1;
     }
+}
+
+void SimCloseSocket(int& fd)
+{
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+    }
+    SimCloseFd(fd);
 }
 
 sockaddr_in SimLoopbackAddress(int nPort)
