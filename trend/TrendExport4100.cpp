@@ -18,6 +18,7 @@
 #include "trend/TrendFiles.h"
 #include "trend/TrendOutputFiles.h"
 #include "trend/TrendText.h"
+#include "trend/WindowsTime.h"
 
 namespace {
 
@@ -52,11 +53,7 @@ bool IsLeapYear4100(int nYear)
 
 int DaysInMonth4100(int nYear, int nMonth)
 {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (nMonth == 2 && IsLeapYear4100(nYear)) {
-        return 29;
-    }
-    return nMonth >= 1 && nMonth <= 12 ? kDays[nMonth - 1] : 31;
+    return MonthDays(nMonth, IsLeapYear4100(nYear));
 }
 
 // The row time nInterval seconds on, carried fully into minutes, hours, days, months and

@@ -15,22 +15,9 @@
 #include "trend/TrendFiles.h"
 #include "trend/TrendOutputFiles.h"
 #include "trend/TrendText.h"
+#include "trend/WindowsTime.h"
 
 namespace {
-
-bool IsLeapYear(int nYear)
-{
-    return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
-}
-
-int DaysInMonth(int nYear, int nMonth)
-{
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (nMonth == 2 && IsLeapYear(nYear)) {
-        return 29;
-    }
-    return nMonth >= 1 && nMonth <= 12 ? kDays[nMonth - 1] : 31;
-}
 
 // Two seconds on, carried into minutes, hours, days, months and years.
 void StepTwoSeconds(SRowTime& t)
@@ -48,7 +35,7 @@ void StepTwoSeconds(SRowTime& t)
         t.nHour = 0;
         ++t.nDay;
     }
-    if (t.nDay > DaysInMonth(t.nYear, t.nMonth)) {
+    if (t.nDay > MonthDays(t.nMonth, IsGregorianLeapYear(t.nYear))) {
         t.nDay = 1;
         ++t.nMonth;
     }

@@ -33,15 +33,9 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-bool IsLeap(std::int64_t y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 unsigned DaysInMonth(std::int64_t y, unsigned m)
 {
-    static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+    return static_cast<unsigned>(MonthDays(static_cast<int>(m), IsGregorianLeapYear(y)));
 }
 
 // Milliseconds since 1970 of a calendar time (its weekday is ignored).
@@ -115,6 +109,20 @@ std::int64_t TransitionMs(const SSystemTime& date, std::int64_t y)
 }
 
 } // namespace
+
+bool IsGregorianLeapYear(std::int64_t nYear)
+{
+    return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+}
+
+int MonthDays(int nMonth, bool bLeapYear)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (nMonth == 2 && bLeapYear) {
+        return 29;
+    }
+    return nMonth >= 1 && nMonth <= 12 ? kDays[nMonth - 1] : 31;
+}
 
 bool UnixTimeToSystemTime(std::int64_t t, SSystemTime& st)
 {

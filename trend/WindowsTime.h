@@ -29,6 +29,12 @@ struct STimeZoneInformation
     SSystemTime DaylightDate; // standard to daylight time, in local standard time
 };
 
+// A leap year of the Gregorian calendar: every fourth year, but of the centuries only every
+// fourth.
+bool IsGregorianLeapYear(std::int64_t nYear);
+// The days of month nMonth (1 to 12; 31 for any other month) in a leap year or another.
+int MonthDays(int nMonth, bool bLeapYear);
+
 // The UTC calendar time of seconds since 1970-01-01 (negative: before 1970). False outside
 // the years 1601 to 30827, which the record cannot hold.
 bool UnixTimeToSystemTime(std::int64_t t, SSystemTime& st);

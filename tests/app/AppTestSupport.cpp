@@ -5,6 +5,7 @@
 #include <QTest>
 #include <clocale>
 
+#include "app/EditListCtrl.h"
 #include "app/QtText.h"
 #include "instrument/InstrumentFamily.h"
 #include "instrument/ValueTypes.h"
@@ -173,4 +174,14 @@ CProfile* AddDefaultProfile(CProfileType& type, const std::string& strName)
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig\n";
+}
+
+QPoint CellCenter(const CEditListCtrl* pGrid, int nRow, int nCol)
+{
+    return pGrid->visualRect(pGrid->model()->index(nRow, nCol)).center();
+}
+
+void ClickCell(CEditListCtrl* pGrid, int nRow, int nCol, Qt::KeyboardModifiers eMods)
+{
+    QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, eMods, CellCenter(pGrid, nRow, nCol));
 }

@@ -7,6 +7,7 @@
 
 #include "app/ZoktDlg.h"
 #include "instrument/Instrument.h"
+#include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 
 // The application object every window test needs; created once, on first use.
@@ -35,13 +36,8 @@ public:
 class CTestZoktDlg : public CZoktDlg
 {
 public:
-    struct SBox
-    {
-        std::string strText;
-        std::string strCaption;
-        EMessageIcon eIcon;
-        EMessageButtons eButtons;
-    };
+    // A box as the core's recording window keeps it: text, caption, icon, buttons.
+    using SBox = CRecordingOwnerWindow::SBox;
 
     std::vector<SBox> m_vecBoxes;
     std::deque<int> m_queAnswers;
@@ -80,6 +76,11 @@ public:
 private:
     std::string m_strOldFolder;
 };
+
+// The centre of a grid cell in the grid's viewport, and a left click there.
+QPoint CellCenter(const CEditListCtrl* pGrid, int nRow, int nCol);
+void ClickCell(CEditListCtrl* pGrid, int nRow, int nCol,
+               Qt::KeyboardModifiers eMods = Qt::NoModifier);
 
 // Adds a profile with every value at its default, as the Add Profile command would.
 CProfile* AddDefaultProfile(CProfileType& type, const std::string& strName);

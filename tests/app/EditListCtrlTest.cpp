@@ -80,14 +80,11 @@ protected:
         return (pEdit && pEdit->IsEditing()) || (pList && pList->IsEditing());
     }
 
-    QPoint CellCenter(int nRow, int nCol) const
-    {
-        return m_pGrid->visualRect(m_pGrid->model()->index(nRow, nCol)).center();
-    }
+    QPoint CellCenter(int nRow, int nCol) const { return ::CellCenter(m_pGrid, nRow, nCol); }
 
     void Click(int nRow, int nCol, Qt::KeyboardModifiers eMods = Qt::NoModifier)
     {
-        QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, eMods, CellCenter(nRow, nCol));
+        ClickCell(m_pGrid, nRow, nCol, eMods);
         QCoreApplication::processEvents();
     }
 

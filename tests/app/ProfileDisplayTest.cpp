@@ -278,8 +278,7 @@ TEST_F(ProfileDisplayTest, EditsAreCollectedByTheTypeWhateverTheProfileIsCalled)
     m_dlg.RefreshProfiles();
     ASSERT_TRUE(ShowActive(&m_dlg));
     CEditListCtrl* pGrid = m_dlg.ParamGrid();
-    QPoint pt = pGrid->visualRect(pGrid->model()->index(1, 1)).center();
-    QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, pt);
+    ClickCell(pGrid, 1, 1);
     CInPlaceEdit* pEdit = CInPlaceEdit::Current();
     ASSERT_TRUE(pEdit && pEdit->IsEditing());
     QTest::keyClicks(pEdit, "64");
@@ -290,8 +289,7 @@ TEST_F(ProfileDisplayTest, EditsAreCollectedByTheTypeWhateverTheProfileIsCalled)
     EXPECT_EQ(pProfile->m_aValues[3], "7") << "the module-key value is untouched";
 
     // The drop-down of an ENUM row offers the control's choices.
-    pt = pGrid->visualRect(pGrid->model()->index(0, 1)).center();
-    QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, pt);
+    ClickCell(pGrid, 0, 1);
     CInPlaceList* pList = CInPlaceList::Current();
     ASSERT_TRUE(pList && pList->IsEditing());
     ASSERT_EQ(pList->count(), 3);
@@ -308,8 +306,7 @@ TEST_F(ProfileDisplayTest, AnEditOpenAtATabChangeIsStoredForItsOwnTab)
     m_dlg.RefreshProfiles();
     ASSERT_TRUE(ShowActive(&m_dlg));
     CEditListCtrl* pGrid = m_dlg.ParamGrid();
-    QPoint pt = pGrid->visualRect(pGrid->model()->index(1, 1)).center();
-    QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, pt);
+    ClickCell(pGrid, 1, 1);
     ASSERT_TRUE(CInPlaceEdit::Current() && CInPlaceEdit::Current()->IsEditing());
     QTest::keyClicks(CInPlaceEdit::Current(), "33");
     // The tab bar takes no focus; the edit still ends, on its own tab's control.
@@ -326,8 +323,7 @@ TEST_F(ProfileDisplayTest, OpeningAMenuEndsAnOpenEditFirst)
     m_dlg.RefreshProfiles();
     ASSERT_TRUE(ShowActive(&m_dlg));
     CEditListCtrl* pGrid = m_dlg.ParamGrid();
-    QPoint pt = pGrid->visualRect(pGrid->model()->index(1, 1)).center();
-    QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, pt);
+    ClickCell(pGrid, 1, 1);
     ASSERT_TRUE(CInPlaceEdit::Current() && CInPlaceEdit::Current()->IsEditing());
     QTest::keyClicks(CInPlaceEdit::Current(), "12");
     // A menu takes no focus, so the edit ends when the menu is about to open.

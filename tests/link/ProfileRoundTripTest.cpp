@@ -5,21 +5,14 @@
 #include <memory>
 #include <tuple>
 
-#include "link/SerialConnection.h"
-#include "link/SslConnection.h"
 #include "link/TavikSession.h"
-#include "link/TcpConnection.h"
 #include "platform/CommStatus.h"
 #include "platform/Files.h"
 #include "sim/InstrumentSim.h"
-#include "sim/SimPtyTransport.h"
-#include "sim/SimTcpTransport.h"
-#include "sim/SimTlsTransport.h"
+#include "support/InstrumentOnLink.h"
 #include "support/LinkKind.h"
 #include "support/NetTestHelpers.h"
 #include "support/RecordingOwnerWindow.h"
-#include "support/TempFolder.h"
-#include "support/TestCertificates.h"
 
 namespace {
 
@@ -34,63 +27,16 @@ TEST_P(ProfileRoundTrip, SentAndReadBack)
 {
     const ELink eLink = std::get<0>(GetParam());
     const std::uint16_t wRev = std::get<1>(GetParam());
-    CTempFolder temp;
-    const std::string strWork = temp / "work";
-    ASSERT_TRUE(CreateFolder(strWork));
-
-    CSimPtyTransport pty;
-    CSimTcpTransport tcp;
-    CSimTlsTransport tls;
-    std::unique_ptr<CTestCertificates> pCerts;
-    std::unique_ptr<nettest::CCurrentFolderGuard> pCwd;
-    std::unique_ptr<CConnection> pConnection;
-    CSimTransport* pTransport = nullptr;
-    switch (eLink) {
-    case ELink::Pty: {
-        ASSERT_TRUE(pty.Open());
-        auto pSerial = std::make_unique<CSerialConnection>();
-        pSerial->m_strDevice = pty.SlavePath();
-        pSerial->m_nSettleMs = 0;
-        pSerial->m_nBaudRate = 921600;
-        pConnection = std::move(pSerial);
-        pTransport = &pty;
-        break;
-    }
-    case ELink::Tcp: {
-        ASSERT_TRUE(tcp.Open());
-        auto pTcp = std::make_unique<CTcpConnection>();
-        pTcp->m_strAddress = "127.0.0.1";
-        pTcp->m_nPort = tcp.Port();
-        pTcp->m_nSecondPort = tcp.Port();
-        pConnection = std::move(pTcp);
-        pTransport = &tcp;
-        break;
-    }
-    case ELink::Tls: {
-        ASSERT_TRUE(CreateFolder(temp / "pki"));
-        pCerts = std::make_unique<CTestCertificates>(temp / "pki");
-        ASSERT_TRUE(pCerts->Ok());
-        ASSERT_TRUE(pCerts->InstallClientFiles(strWork, pCerts->m_strCaCert));
-        ASSERT_TRUE(tls.Open(pCerts->m_strServerCert, pCerts->m_strServerKey, pCerts->m_strCaCert));
-        // The TLS link finds its credentials below the current folder.
-        pCwd = std::make_unique<nettest::CCurrentFolderGuard>(strWork);
-        auto pSsl = std::make_unique<CSslConnection>();
-        pSsl->m_strAddress = "127.0.0.1";
-        pSsl->m_nPort = tls.Port();
-        pConnection = std::move(pSsl);
-        pTransport = &tls;
-        break;
-    }
-    }
-
-    CInstrumentSim sim(*pTransport);
-    sim.Config() = SSimConfig::ForFamily("Norrim");
-    sim.Config().wProtocolRev = wRev;
-    ASSERT_TRUE(sim.Start());
+    CInstrumentOnLink instrument(eLink, 921600);
+    SSimConfig config = SSimConfig::ForFamily("Norrim");
+    config.wProtocolRev = wRev;
+    ASSERT_TRUE(instrument.Start(config));
+    const std::string strWork = instrument.Work();
+    CConnection* pConnection = &instrument.Connection();
     CRecordingOwnerWindow wnd;
     pConnection->m_pWnd = &wnd;
     CTavikSession session;
-    session.Attach(pConnection.get(), &wnd);
+    session.Attach(pConnection, &wnd);
     session.m_szWorkDir = strWork;
     session.m_strModel = "Norrim";
     g_nCommStatus = COMM_SUCCESS;
@@ -105,7 +51,7 @@ TEST_P(ProfileRoundTrip, SentAndReadBack)
     EXPECT_EQ(session.SendConfigFiles(0), 1);
     EXPECT_EQ(session.ReadProfiles(16), 1); // "RemoteTavikCustom2.prf"
     pConnection->Disconnect();
-    sim.Stop();
+    instrument.Sim().Stop();
 
     Bytes vecBack;
     EXPECT_TRUE(ReadFileBytes(strWork + "/InDir/RemoteTavikCustom2.prf", vecBack));

@@ -81,19 +81,7 @@ protected:
     }
 
     // Sends the request and expects it back from an echoing instrument.
-    static void ExpectEcho(CSslConnection& conn)
-    {
-        ASSERT_EQ(conn.Write(kRequest.data(), static_cast<int>(kRequest.size())),
-                  static_cast<int>(kRequest.size()));
-        Bytes vecIn;
-        while (vecIn.size() < kRequest.size()) {
-            unsigned char ab[256];
-            const int n = conn.Read(ab, sizeof(ab), 2000);
-            ASSERT_GT(n, 0);
-            vecIn.insert(vecIn.end(), ab, ab + n);
-        }
-        EXPECT_EQ(vecIn, kRequest);
-    }
+    static void ExpectEcho(CSslConnection& conn) { nettest::ExpectEcho(conn, kRequest); }
 
     // Either the connect fails, or (TLS 1.3 lets the client finish first) the first exchange
     // ends as a failed link once the instrument has refused the client.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <regex>
 
+#include "TcpSimSession.h"
 #include "link/TavikSession.h"
 #include "link/TcpConnection.h"
 #include "platform/CommStatus.h"
@@ -61,12 +62,7 @@ protected:
     void Connect()
     {
         ASSERT_TRUE(m_pHarness->Start());
-        m_conn.m_strAddress = "127.0.0.1";
-        m_conn.m_nPort = m_pHarness->Port();
-        m_conn.m_nSecondPort = m_pHarness->Port();
-        m_conn.m_nKeepAliveMs = 60000;
-        m_conn.m_nPollSliceMs = 50;
-        m_conn.m_pWnd = &m_wnd;
+        simsession::AimAtSimulator(m_conn, *m_pHarness, m_wnd);
         ASSERT_TRUE(m_conn.Connect());
         m_session.Attach(&m_conn, &m_wnd);
         m_session.m_strModel = "Tavik";

@@ -69,16 +69,7 @@ TEST(TcpConnection, SecondAttemptOnTheFallbackPort)
     EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
     EXPECT_TRUE(wnd.StatusLines().empty());
 
-    ASSERT_EQ(conn.Write(kRequest.data(), static_cast<int>(kRequest.size())),
-              static_cast<int>(kRequest.size()));
-    Bytes vecIn;
-    while (vecIn.size() < kRequest.size()) {
-        unsigned char ab[256];
-        const int n = conn.Read(ab, sizeof(ab), 2000);
-        ASSERT_GT(n, 0);
-        vecIn.insert(vecIn.end(), ab, ab + n);
-    }
-    EXPECT_EQ(vecIn, kRequest);
+    ASSERT_NO_FATAL_FAILURE(ExpectEcho(conn, kRequest));
     conn.Disconnect();
     serve.Stop();
     EXPECT_EQ(serve.Clients(), 1);

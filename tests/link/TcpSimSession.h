@@ -36,6 +36,18 @@ inline Bytes Content(const std::string& strName, std::size_t nSize)
     return vec;
 }
 
+// Points a TCP connection at the simulator, on both of its ports, with the keep-alive out of
+// the way and a short poll slice, reporting to wnd.
+inline void AimAtSimulator(CTcpConnection& conn, const CSimHarness& harness, COwnerWindow& wnd)
+{
+    conn.m_strAddress = "127.0.0.1";
+    conn.m_nPort = harness.Port();
+    conn.m_nSecondPort = harness.Port();
+    conn.m_nKeepAliveMs = 60000;
+    conn.m_nPollSliceMs = 50;
+    conn.m_pWnd = &wnd;
+}
+
 inline SSimFault Fault(ESimFault eFault, int nCmd, int nSub, int nSkip, int nTimes = 1)
 {
     SSimFault fault;
@@ -73,12 +85,7 @@ struct STcpSimSession
         if (!harness->Start()) {
             return ::testing::AssertionFailure() << "simulator did not start";
         }
-        connection.m_strAddress = "127.0.0.1";
-        connection.m_nPort = harness->Port();
-        connection.m_nSecondPort = harness->Port();
-        connection.m_nKeepAliveMs = 60000;
-        connection.m_nPollSliceMs = 50;
-        connection.m_pWnd = &window;
+        AimAtSimulator(connection, *harness, window);
         if (!connection.Connect()) {
             return ::testing::AssertionFailure() << "connect failed";
         }

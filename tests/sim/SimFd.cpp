@@ -1,9 +1,11 @@
 #include "sim/SimFd.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 ESimWait SimWaitReadable(int fd, int nTimeoutMs)
@@ -93,4 +95,21 @@ void SimCloseFd(int& fd)
         ::close(fd);
         fd = -1;
     }
+}
+
+void SimCloseSocket(int& fd)
+{
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+    }
+    SimCloseFd(fd);
+}
+
+sockaddr_in SimLoopbackAddress(int nPort)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<unsigned short>(nPort));
+    return addr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <netinet/in.h>
 
 // Small poll-based helpers for the simulator's file-descriptor transports.
 
@@ -26,3 +27,9 @@ bool SimSetNonBlocking(int fd);
 
 // Closes the descriptor when it is open and sets it to -1.
 void SimCloseFd(int& fd);
+// Shuts a connected socket down both ways, so that its peer sees the end at once, then closes it
+// as SimCloseFd does.
+void SimCloseSocket(int& fd);
+
+// The IPv4 address 127.0.0.1:nPort (0: any free port, for a listener).
+sockaddr_in SimLoopbackAddress(int nPort);

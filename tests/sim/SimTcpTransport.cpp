@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include "sim/SimFd.h"
 
@@ -94,10 +93,7 @@ bool CSimTcpTransport::Write(const unsigned char* pBuffer, std::size_t nLength)
 
 void CSimTcpTransport::CloseClient()
 {
-    if (m_fdClient >= 0) {
-        ::shutdown(m_fdClient, SHUT_RDWR);
-    }
-    SimCloseFd(m_fdClient);
+    SimCloseSocket(m_fdClient);
     m_nClientPort = 0;
     m_bPeerGone = true;
 }

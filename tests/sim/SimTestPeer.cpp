@@ -1,6 +1,5 @@
 #include "sim/SimTestPeer.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -53,11 +52,8 @@ bool CSimTestPeer::ConnectTcp(int nPort)
     if (fd < 0) {
         return false;
     }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<unsigned short>(nPort));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+    const sockaddr_in addr = SimLoopbackAddress(nPort);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0 ||
         !SimSetNonBlocking(fd)) {
         ::close(fd);
         return false;

@@ -9,7 +9,6 @@
 #include <openssl/x509.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/socket.h>
 
 #include "sim/SimFd.h"
 
@@ -269,10 +268,7 @@ void CSimTlsTransport::CloseClient()
         m_pSsl = nullptr;
         ERR_clear_error();
     }
-    if (m_fdClient >= 0) {
-        ::shutdown(m_fdClient, SHUT_RDWR);
-    }
-    SimCloseFd(m_fdClient);
+    SimCloseSocket(m_fdClient);
     m_bHandshakeDone = false;
     m_bPeerGone = true;
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "link/Connection.h"
 #include "link/IapFrame.h"
 #include "platform/Files.h"
 #include "sim/SimListener.h"
@@ -133,6 +135,21 @@ inline void EchoOnce(CSimTransport& transport, std::size_t nLength)
     const Bytes vecIn = ReadBytes(transport, nLength, 3000);
     transport.Write(vecIn.data(), vecIn.size());
     ReadBytes(transport, 1 << 20, 3000);
+}
+
+// Writes vecRequest on the connection and expects the same bytes back from an echoing peer.
+inline void ExpectEcho(CConnection& conn, const Bytes& vecRequest)
+{
+    ASSERT_EQ(conn.Write(vecRequest.data(), static_cast<int>(vecRequest.size())),
+              static_cast<int>(vecRequest.size()));
+    Bytes vecIn;
+    while (vecIn.size() < vecRequest.size()) {
+        unsigned char ab[256];
+        const int n = conn.Read(ab, sizeof(ab), 2000);
+        ASSERT_GT(n, 0);
+        vecIn.insert(vecIn.end(), ab, ab + n);
+    }
+    EXPECT_EQ(vecIn, vecRequest);
 }
 
 // A port on 127.0.0.1 where nothing listens (connects are refused). A socket of this process
