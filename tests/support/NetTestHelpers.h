@@ -152,6 +152,19 @@ inline void ExpectEcho(CConnection& conn, const Bytes& vecRequest)
     EXPECT_EQ(vecIn, vecRequest);
 }
 
+// Writes vecRequest five times, 20 ms apart, once the peer has had 100 ms to close the link;
+// the last write's result (a closed link makes it 0).
+inline int WriteIntoClosedLink(CConnection& conn, const Bytes& vecRequest)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int nResult = -1;
+    for (int i = 0; i < 5; ++i) {
+        nResult = conn.Write(vecRequest.data(), static_cast<int>(vecRequest.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nResult;
+}
+
 // A port on 127.0.0.1 where nothing listens (connects are refused). A socket of this process
 // stays bound to it without listening until the process ends: a port that was only free a
 // moment ago could be handed to a listener of another test running at the same time.
