@@ -271,7 +271,10 @@ TEST(SerialConnection, ShortWaitsFollowTheSameRule)
     for (int i = 0; i < 3; ++i) {
         expected.insert(expected.end(), kIapKeepAlive.begin(), kIapKeepAlive.end());
     }
-    EXPECT_EQ(f.pty.Receive(100), expected);
+    // The pty passes the bytes on when the kernel gets round to it: wait for them, then make
+    // sure no fourth one follows.
+    EXPECT_EQ(f.pty.Receive(1000, expected.size()), expected);
+    EXPECT_TRUE(f.pty.Receive(50).empty());
 
     // Input ends the wait at once.
     std::thread instrument([&f] {
