@@ -49,10 +49,6 @@ CTavikSession::CTavikSession()
 
 CTavikSession::~CTavikSession()
 {
-    m_bBusy = false;
-    if (m_pProgressThread && m_pProgressThread->joinable()) {
-        m_pProgressThread->join();
-    }
     if (m_fileDownload.is_open()) {
         m_fileDownload.close();
     }

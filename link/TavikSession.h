@@ -6,7 +6,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/IapSession.h"
@@ -230,12 +229,6 @@ public:
     int m_nConfigType = 0;
     // Set and cleared file by file during a send.
     bool m_bFileAccepted = false;
-    // The progress sweep of a trend download; joined before another starts and on
-    // destruction. The sweep clears m_bProgressRunning when it ends.
-    std::unique_ptr<std::thread> m_pProgressThread;
-    std::atomic<bool> m_bProgressRunning{false};
-    // A trend download or its processing is running; the progress sweep reads it.
-    std::atomic<bool> m_bBusy{false};
     // Family codename chosen by the user ("Tavik", "Norrim", "Morlan", "Quillet").
     std::string m_strModel;
     bool m_bPolicySupported = false;

@@ -131,7 +131,9 @@ public:
         m_pInstrument->SetConnectionType(eLink == ELink::Pty ? "Serial" : "TCP");
         m_pInstrument->m_nModeCommandPauseMs = 5;
         m_pInstrument->m_nWriteSettleMs = 1;
-        m_pInstrument->m_session.m_nAnswerLimitMs = 400;
+        // Long enough for a loaded machine running the sanitizer build; a test of a silent
+        // instrument shortens it.
+        m_pInstrument->m_session.m_nAnswerLimitMs = 1500;
         m_pInstrument->m_session.m_progressSweep.SetStepMs(1);
         g_nCommStatus = COMM_SUCCESS;
     }

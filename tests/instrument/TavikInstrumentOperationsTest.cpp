@@ -192,6 +192,7 @@ TEST(OperationConnect, RefusedTimedOutAndUnauthenticated)
         SCOPED_TRACE("silent instrument");
         COperationRig rig(ELink::Tcp, "Tavik");
         rig.Config().vecFaults.push_back(SilenceAll());
+        rig.Session().m_nAnswerLimitMs = 400; // every wait here runs out
         ASSERT_TRUE(rig.Start());
         EXPECT_EQ(rig.Instrument().OnGetTrendData(rig.WorkPath("Trend"), true), 0);
         EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT);

@@ -174,6 +174,7 @@ TEST(ProfileOperationFailures, SilentInstrument)
         SCOPED_TRACE(bWrite ? "write" : "read");
         COperationRig rig(ELink::Tcp, "Tavik");
         rig.Config().vecFaults.push_back(SilenceAll());
+        rig.Session().m_nAnswerLimitMs = 400; // every wait here runs out
         ASSERT_TRUE(rig.Start());
         EXPECT_EQ(bWrite ? rig.Instrument().OnWrite() : rig.Instrument().OnRead(), 0);
         EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT);

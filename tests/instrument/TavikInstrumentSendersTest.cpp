@@ -484,6 +484,7 @@ TEST(SenderConnect, SilentInstrument)
 {
     COperationRig rig(ELink::Tcp, "Tavik");
     rig.Config().vecFaults.push_back(SilenceAll());
+    rig.Session().m_nAnswerLimitMs = 400; // every wait here runs out
     ASSERT_TRUE(rig.Start());
     rig.PutFile("Configs/wifi.cfg", "ssid");
     EXPECT_EQ(rig.Instrument().PrepareForRadioConfig(), -1);

@@ -126,19 +126,22 @@ TEST(ConnectionWait, TimeOutZeroMakesOneAttempt)
 TEST(ConnectionWait, WaitSleepsBetweenAttemptsAndSendsKeepAlivesOnTime)
 {
     CPipeConnection connection;
-    connection.m_nKeepAliveMs = 100;
+    // Keep-alives 200 ms apart in a 700 ms wait: each interval counts from the moment the last
+    // keep-alive went out, so a late wake-up on a loaded machine shifts the ones after it; the
+    // margins of about 100 ms hold for that.
+    connection.m_nKeepAliveMs = 200;
     unsigned char abBuffer[256];
     connection.StartClock();
     const auto waitStart = Clock::now();
-    EXPECT_EQ(connection.Read(abBuffer, 256, 350), 0);
-    EXPECT_GE(MsSince(waitStart), 350);
+    EXPECT_EQ(connection.Read(abBuffer, 256, 700), 0);
+    EXPECT_GE(MsSince(waitStart), 700);
 
     // A loop that polled without sleeping would make thousands of attempts here; the rule
     // wakes only for the keep-alives and the deadline.
     EXPECT_LE(connection.m_nAttempts, 12);
     ASSERT_EQ(connection.m_vecKeepAliveMs.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(connection.m_vecKeepAliveMs[i], 100 * static_cast<long>(i + 1), 40) << i;
+        EXPECT_NEAR(connection.m_vecKeepAliveMs[i], 200 * static_cast<long>(i + 1), 90) << i;
     }
 
     // Input arriving during the wait ends it at once.

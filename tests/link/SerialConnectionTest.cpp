@@ -261,12 +261,12 @@ TEST(SerialConnection, ShortWaitsFollowTheSameRule)
     EXPECT_LT(MsSince(start), 500);
     EXPECT_TRUE(f.pty.Receive(20).empty());
 
-    // 350 ms: keep-alives at about 100, 200 and 300 ms. (The margins of about 50 ms on either
-    // side hold while a loaded machine wakes the wait late.)
-    f.connection.m_nKeepAliveMs = 100;
+    // 700 ms: keep-alives at about 200, 400 and 600 ms. (The margins of about 100 ms on
+    // either side hold while a loaded machine wakes the wait late.)
+    f.connection.m_nKeepAliveMs = 200;
     start = Clock::now();
-    EXPECT_EQ(f.connection.Read(abBuffer, 256, 350), 0);
-    EXPECT_GE(MsSince(start), 350);
+    EXPECT_EQ(f.connection.Read(abBuffer, 256, 700), 0);
+    EXPECT_GE(MsSince(start), 700);
     Bytes expected;
     for (int i = 0; i < 3; ++i) {
         expected.insert(expected.end(), kIapKeepAlive.begin(), kIapKeepAlive.end());

@@ -387,12 +387,7 @@ TEST_F(SslConnectionTest, WritingIntoALinkTheInstrumentClosedFailsWithoutSigpipe
         CSslConnection conn;
         Prepare(conn, wnd, server.Port());
         ASSERT_TRUE(conn.Connect());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        int nResult = -1;
-        for (int i = 0; i < 5; ++i) {
-            nResult = conn.Write(kRequest.data(), static_cast<int>(kRequest.size()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const int nResult = WriteIntoClosedLink(conn, kRequest);
         EXPECT_EQ(nResult, 0) << bCloseNotify;
         unsigned char ab[256];
         const auto tStart = std::chrono::steady_clock::now();

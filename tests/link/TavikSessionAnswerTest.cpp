@@ -705,7 +705,7 @@ TEST(TavikSessionAnswer, SessionStartsWithItsInitialValues)
     EXPECT_EQ(session.m_nNakCode, 0xFF);
     EXPECT_EQ(session.m_nReadTimeout, 5000);
     EXPECT_TRUE(session.m_bNewDownloadFile);
-    EXPECT_FALSE(session.m_bBusy);
+    EXPECT_FALSE(session.m_progressSweep.IsBusy());
     EXPECT_TRUE(session.m_szSerial.empty());
     EXPECT_FALSE(session.m_szWorkDir.empty());
     EXPECT_EQ(session.m_pConnection, nullptr);

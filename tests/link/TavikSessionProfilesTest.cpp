@@ -388,6 +388,7 @@ TEST(ReadProfiles, FaultsMidFileLeaveNoPartialFile)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         STcpSimSession s("Tavik", c.wRev);
+        s.session.m_nAnswerLimitMs = 300; // a damaged answer is waited out
         s.Config().vecProfiles = {{"Instrument1.prf", Content("i", 20)},
                                   {"Adult1.prf", Content("a", 300)}};
         s.Config().vecFaults.push_back(c.fault);

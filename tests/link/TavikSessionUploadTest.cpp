@@ -647,6 +647,7 @@ TEST(SendConfigFiles, FaultsMidFile)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         STcpSimSession s("Tavik", c.bNew ? 0x1035 : 0x1028);
+        s.session.m_nAnswerLimitMs = 300; // a damaged answer is waited out
         const Bytes vecFile = s.Put("OutDir/Adult1.prf", 300);
         s.Config().vecFaults.push_back(Fault(c.eFault, c.bNew ? 0x72 : 0x70, c.bNew ? 5 : 1, 1));
         ASSERT_TRUE(s.Start());

@@ -182,12 +182,7 @@ TEST(TcpConnection, WritingIntoALinkThePeerClosedFailsWithoutSigpipe)
     CTcpConnection conn;
     PrepareConnection(conn, wnd, server.Port(), RefusedPort());
     ASSERT_TRUE(conn.Connect());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    int nResult = -1;
-    for (int i = 0; i < 5; ++i) {
-        nResult = conn.Write(kRequest.data(), static_cast<int>(kRequest.size()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int nResult = WriteIntoClosedLink(conn, kRequest);
     EXPECT_EQ(nResult, 0);
     conn.Disconnect();
 }

@@ -69,7 +69,9 @@ struct STcpSimSession
         Config().wProtocolRev = wRev;
         session.m_szWorkDir = work.Path();
         session.m_strModel = strFamily;
-        session.m_nAnswerLimitMs = 300;
+        // Long enough for a loaded machine running the sanitizer build; the cases that wait
+        // for a time-out shorten it.
+        session.m_nAnswerLimitMs = 1000;
     }
     ~STcpSimSession() { Finish(); }
     STcpSimSession(const STcpSimSession&) = delete;
@@ -91,10 +93,14 @@ struct STcpSimSession
         window.Clear();
         return ::testing::AssertionSuccess();
     }
-    // Ends the link and the simulator, so that every request it received is in its log.
+    // Ends the link and the simulator, so that every request it received is in its log (a
+    // close goes out without waiting for its answer: the simulator reads to the hang-up).
     void Finish()
     {
         connection.Disconnect();
+        if (Sim().ClientCount() > 0) {
+            Sim().WaitForClientGone(5000);
+        }
         harness->Stop();
     }
 

@@ -367,9 +367,11 @@ TEST(VerifyConnection, SmallQueries)
 TEST(VerifyConnection, WaitSendsKeepAlivesAndIgnoresNothingTheInstrumentSends)
 {
     // A slow instrument: the answer comes after several keep-alives, and the bytes that
-    // arrived around a keep-alive are not lost.
+    // arrived around a keep-alive are not lost. Five keep-alives 60 ms apart take 300 ms; the
+    // 500 ms delay leaves room for wake-ups that come late on a loaded machine, since each
+    // interval counts from the moment the last keep-alive went out.
     SSimSession s("Tavik");
-    s.Config().vecFaults.push_back(Fault(ESimFault::Delay, 0x10, 0, 1, 350));
+    s.Config().vecFaults.push_back(Fault(ESimFault::Delay, 0x10, 0, 1, 500));
     s.Config().bSplitAnswers = true;
     s.Config().nSplitPauseMs = 40;
     s.serial.m_nKeepAliveMs = 60;

@@ -3,14 +3,18 @@
 // Helpers for the network link tests: threads that serve clients of a simulator transport,
 // the count of open descriptors, and guards for the current folder and SIGPIPE.
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "link/Connection.h"
@@ -148,11 +152,40 @@ inline void ExpectEcho(CConnection& conn, const Bytes& vecRequest)
     EXPECT_EQ(vecIn, vecRequest);
 }
 
-// A port on 127.0.0.1 where nothing listens (connects are refused).
+// Writes vecRequest five times, 20 ms apart, once the peer has had 100 ms to close the link;
+// the last write's result (a closed link makes it 0).
+inline int WriteIntoClosedLink(CConnection& conn, const Bytes& vecRequest)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int nResult = -1;
+    for (int i = 0; i < 5; ++i) {
+        nResult = conn.Write(vecRequest.data(), static_cast<int>(vecRequest.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nResult;
+}
+
+// A port on 127.0.0.1 where nothing listens (connects are refused). A socket of this process
+// stays bound to it without listening until the process ends: a port that was only free a
+// moment ago could be handed to a listener of another test running at the same time.
 inline int RefusedPort()
 {
-    CSimListener listener;
-    return listener.Listen() ? listener.Port() : 1;
+    static const int s_nPort = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nLength = sizeof(addr);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLength) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return 1;
+        }
+        return static_cast<int>(ntohs(addr.sin_port));
+    }();
+    return s_nPort;
 }
 
 // Open file descriptors of this process.
