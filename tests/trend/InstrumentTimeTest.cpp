@@ -254,11 +254,16 @@ TEST(InstrumentTime, AgreesWithZoneinfo)
     }
     const char* pszOldTz = std::getenv("TZ");
     const std::string strOldTz = pszOldTz != nullptr ? pszOldTz : "";
-    const std::int64_t tStart = Utc(2024, 1, 1, 0, 0, 0);
-    const std::int64_t tEnd = Utc(2025, 1, 1, 0, 0, 0);
     std::set<std::string> setChecked;
     for (const auto& k : kKeys) {
         const std::string strKey = std::string(k.pszKey) + " Standard Time";
+        // The Windows rule of "E. Europe" is Moldova's old one (changes at 02:00 and 03:00
+        // local time); newer tzdata moves Moldova to the EU's times from 2022 on. Compare that
+        // key in the last year both agree on, so the check does not depend on the tzdata
+        // version installed.
+        const int nYear = std::string(k.pszKey) == "E. Europe" ? 2021 : 2024;
+        const std::int64_t tStart = Utc(nYear, 1, 1, 0, 0, 0);
+        const std::int64_t tEnd = Utc(nYear + 1, 1, 1, 0, 0, 0);
         setChecked.insert(strKey);
         STimeZoneInformation rule;
         ASSERT_EQ(GetBuiltinTimeZoneRegistry().QueryTzi(kTimeZoneKeyPrefix + strKey, rule),
