@@ -6,6 +6,7 @@
 
 #include "instrument/ProfileFileName.h"
 #include "instrument/ProfileFileText.h"
+#include "instrument/StatusLine.h"
 #include "instrument/TavikInstrument.h"
 #include "instrument/ValueTypes.h"
 #include "platform/Files.h"
@@ -26,17 +27,6 @@ const char* const kaszModuleKeys[] = {
     "SKARN_KEY_VEYRA_GASVO", "SKARN_KEY_VEYRA_EEG",   "SKARN_KEY_VEYRA_TEMPERATURE",
     "SKARN_KEY_VEYRA_NIBP",  "SKARN_KEY_MORLAN_NIBP", "SKARN_KEY_MORLAN_GASVO",
 };
-
-// A status line, formed as in a 512-byte buffer.
-void SendLine(COwnerWindow* pWnd, std::string strLine)
-{
-    if (strLine.size() > 511) {
-        strLine.resize(511);
-    }
-    if (pWnd != nullptr) {
-        pWnd->SendStatus(strLine);
-    }
-}
 
 bool IsModuleKey(const std::string& strFeatureKey)
 {
@@ -225,7 +215,7 @@ void CTavikInstrument::LoadInstrumentProfiles()
             continue;
         }
         if (!LoadProfileFile(entry.strName) && entry.strName != "Default1.prf") {
-            SendLine(m_pMainWnd, Format("Error parsing %s.", entry.strName.c_str()));
+            ReportStatusLine(m_pMainWnd, Format("Error parsing %s.", entry.strName.c_str()));
         }
     }
     LoadProfileFile(kszRemoteSpotCheck);
@@ -269,7 +259,7 @@ bool CTavikInstrument::LoadProfileFile(const std::string& strFileName)
     m_strProfileVersion = vecLines.empty() ? std::string() : ProfileVersionWord(vecLines[0]);
     const int nFormat = AtoI(m_strProfileVersion);
     if (nFormat != 2 && nFormat != 3) {
-        SendLine(m_pMainWnd, kszIncompatibleVersion);
+        ReportStatusLine(m_pMainWnd, kszIncompatibleVersion);
         return false;
     }
 

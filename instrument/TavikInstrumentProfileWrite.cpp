@@ -10,6 +10,7 @@
 #include "instrument/PlainMessage.h"
 #include "instrument/ProfileFileName.h"
 #include "instrument/ProfileFileText.h"
+#include "instrument/StatusLine.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Diag.h"
 #include "platform/Files.h"
@@ -60,22 +61,6 @@ bool EndsWith(const std::string& strText, const char* pszSuffix)
 bool Contains(const std::string& strText, const char* pszPart)
 {
     return strText.find(pszPart) != std::string::npos;
-}
-
-// A status line, formed as in a 512-byte buffer; posted lines go on without waiting.
-void StatusLine(COwnerWindow* pWnd, std::string strLine, bool bPost = false)
-{
-    if (strLine.size() > 511) {
-        strLine.resize(511);
-    }
-    if (pWnd == nullptr) {
-        return;
-    }
-    if (bPost) {
-        pWnd->PostStatus(strLine);
-    } else {
-        pWnd->SendStatus(strLine);
-    }
 }
 
 // Appends the text to the file, creating it; false when it cannot be opened or written. The
@@ -233,7 +218,7 @@ int CTavikInstrument::WriteProfileFiles()
     // would change the instrument's settings in ways nobody chose.
     const int nFormat = AtoI(m_strProfileVersion);
     if (nFormat != 2 && nFormat != 3) {
-        StatusLine(m_pMainWnd, kszIncompatibleVersion);
+        ReportStatusLine(m_pMainWnd, kszIncompatibleVersion);
         return 0;
     }
 
@@ -262,16 +247,18 @@ int CTavikInstrument::WriteProfileFiles()
             for (const std::string& strPattern : type.m_listFilePatterns) {
                 const std::string f = ProfileFileFor(strPattern, *pProfile);
                 if (bMorlan && StartsWith(f, "CCHD") && nPatterns == 1 && bOldRevision) {
-                    StatusLine(m_pMainWnd,
-                               "CCHD profile file is not created for this Kiv-97 version.", true);
+                    ReportStatusLine(m_pMainWnd,
+                                     "CCHD profile file is not created for this Kiv-97 version.",
+                                     true);
                     bCchdWritable = false;
                     continue;
                 }
                 if (bMorlan && EndsWith(f, "SpotCheck1.prf") && nPatterns == 1 && !bPolicy) {
-                    StatusLine(m_pMainWnd,
-                               "Vital Signs Check profile file is not created for this Kiv-97 "
-                               "version.",
-                               true);
+                    ReportStatusLine(
+                        m_pMainWnd,
+                        "Vital Signs Check profile file is not created for this Kiv-97 "
+                        "version.",
+                        true);
                     bMorlanCheckWritable = false;
                     continue;
                 }
@@ -279,10 +266,10 @@ int CTavikInstrument::WriteProfileFiles()
                     bNorrimCheckWritable = false;
                     if (!bNorrimCheckTold) {
                         bNorrimCheckTold = true;
-                        StatusLine(m_pMainWnd,
-                                   "Vital Signs Check profile file is not created for this "
-                                   "Norrim version.",
-                                   true);
+                        ReportStatusLine(m_pMainWnd,
+                                         "Vital Signs Check profile file is not created for this "
+                                         "Norrim version.",
+                                         true);
                         continue;
                     }
                 }
@@ -315,8 +302,8 @@ int CTavikInstrument::WriteProfileFiles()
         return 0; // the only profile cannot be written
     }
     for (const std::string& strName : vecRefused) {
-        StatusLine(m_pMainWnd,
-                   Format("%s file is not created for this version of kiv-67.", strName.c_str()));
+        ReportStatusLine(m_pMainWnd, Format("%s file is not created for this version of kiv-67.",
+                                            strName.c_str()));
     }
     if (bQuillet && !bQuilletAllowed) {
         return 0;
@@ -351,18 +338,20 @@ int CTavikInstrument::WriteProfileFiles()
             for (const std::string& strPattern : type.m_listFilePatterns) {
                 const std::string f = ProfileFileFor(strPattern, *pProfile);
                 if (!setNames.insert(f).second) {
-                    StatusLine(m_pMainWnd,
-                               Format("Two profiles would be written to %s; nothing is written.",
-                                      f.c_str()));
+                    ReportStatusLine(
+                        m_pMainWnd,
+                        Format("Two profiles would be written to %s; nothing is written.",
+                               f.c_str()));
                     return 0;
                 }
                 bool bLineBreak = false;
                 std::string strText =
                     ProfileFileText(*this, type, *pProfile, f, nFormat, bLineBreak);
                 if (bLineBreak) {
-                    StatusLine(m_pMainWnd, Format("A value for %s holds a line break; nothing is "
-                                                  "written.",
-                                                  f.c_str()));
+                    ReportStatusLine(m_pMainWnd,
+                                     Format("A value for %s holds a line break; nothing is "
+                                            "written.",
+                                            f.c_str()));
                     return 0;
                 }
                 vecFiles.push_back({&type, pProfile.get(), f, std::move(strText)});
@@ -406,6 +395,6 @@ int CTavikInstrument::WriteProfileFiles()
         }
         m_bSystemModeFound = false;
     }
-    StatusLine(m_pMainWnd, Format("Temporary files written to %s.", m_strOutDir.c_str()));
+    ReportStatusLine(m_pMainWnd, Format("Temporary files written to %s.", m_strOutDir.c_str()));
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "instrument/Archive.h"
+#include "instrument/StatusLine.h"
 #include "instrument/TavikInstrument.h"
 #include "instrument/WorkspaceType.h"
 
@@ -13,16 +14,6 @@ namespace {
 
 constexpr std::uint32_t kFamilyRecordVersion = 1;
 constexpr std::uint32_t kWorkspaceFormat = 9;
-// Status lines are formed in buffers of this size.
-constexpr std::size_t kStatusLineSize = 512;
-
-void SendLine(COwnerWindow* pWnd, const std::string& strLine)
-{
-    if (pWnd != nullptr) {
-        pWnd->SendStatus(strLine.substr(0, kStatusLineSize - 1));
-    }
-}
-
 // One list of merge messages under its header, when the list has any.
 void ReportList(COwnerWindow* pWnd, const char* pszHeader, const std::string& strType,
                 const std::vector<std::string>& vecMessages)
@@ -30,12 +21,12 @@ void ReportList(COwnerWindow* pWnd, const char* pszHeader, const std::string& st
     if (vecMessages.empty() || vecMessages.front().empty()) {
         return;
     }
-    SendLine(pWnd, pszHeader + strType + " profile type:");
+    ReportStatusLine(pWnd, pszHeader + strType + " profile type:");
     for (const std::string& strMessage : vecMessages) {
         if (strMessage.empty()) {
             break;
         }
-        SendLine(pWnd, strMessage);
+        ReportStatusLine(pWnd, strMessage);
     }
 }
 
