@@ -89,7 +89,6 @@ public:
     bool m_bWorkspaceLoaded = false;         // the last workspace load was of a compatible format
     int m_nWorkspaceFormat = 0;              // format number of the last workspace loaded
     COwnerWindow* m_pMainWnd = nullptr;      // status lines, progress and boxes; not owned
-    char m_szStatusText[512] = {};           // status lines of the profile-file writer
     CConnection* m_pNetConnection = nullptr; // TCP or TLS connection for "TCP"; not owned
 
 protected:
