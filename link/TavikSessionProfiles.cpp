@@ -72,11 +72,6 @@ void PutOffset(unsigned char* pFrame, std::uint32_t nOffset)
 
 } // namespace
 
-const std::vector<std::string>& CTavikSession::NorrimProfileNames()
-{
-    return kNorrimNames;
-}
-
 std::vector<std::string> CTavikSession::ModelProfileNames() const
 {
     std::size_t nCount = 0;
