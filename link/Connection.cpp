@@ -12,6 +12,13 @@ int CConnection::WriteKeepAlive()
     return Write(kIapKeepAlive.data(), static_cast<int>(kIapKeepAlive.size()));
 }
 
+void CConnection::SendStatusLine(const std::string& strLine)
+{
+    if (m_pWnd != nullptr) {
+        m_pWnd->SendStatus(strLine);
+    }
+}
+
 int CConnection::WaitAndRead(unsigned char* pBuffer, int nMax, unsigned nTimeoutMs, int nFd,
                              const char* pszTimeoutLine, const ReadAttempt& fnAttempt)
 {

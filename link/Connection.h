@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/OwnerWindow.h"
 
@@ -40,6 +41,9 @@ public:
     unsigned m_nPollSliceMs = 2000;
 
 protected:
+    // A status line to the main window, when one is set.
+    void SendStatusLine(const std::string& strLine);
+
     // One read attempt: the bytes delivered (> 0), 0 when nothing is there yet, -1 when the
     // link is gone.
     using ReadAttempt = std::function<int(unsigned char* pBuffer, int nMax)>;

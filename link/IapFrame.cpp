@@ -11,6 +11,14 @@ unsigned char IapChecksum(const unsigned char* pPayload, std::size_t nLength)
     return static_cast<unsigned char>(nSum & 0xFF);
 }
 
+void PutIapNumber32(unsigned char* pTo, std::uint32_t nValue)
+{
+    pTo[0] = static_cast<unsigned char>(nValue >> 24);
+    pTo[1] = static_cast<unsigned char>(nValue >> 16);
+    pTo[2] = static_cast<unsigned char>(nValue >> 8);
+    pTo[3] = static_cast<unsigned char>(nValue);
+}
+
 std::vector<unsigned char> BuildIapFrame(const std::vector<unsigned char>& vecPayload)
 {
     std::vector<unsigned char> vecFrame;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The IAP frame: 0xC3, LEN, LEN payload bytes (command first), the payload sum modulo 256,
@@ -18,3 +19,6 @@ unsigned char IapChecksum(const unsigned char* pPayload, std::size_t nLength);
 // A short-form frame around the payload (at most 254 bytes; longer payloads give the long form,
 // which only the simulator and tests send).
 std::vector<unsigned char> BuildIapFrame(const std::vector<unsigned char>& vecPayload);
+// Writes nValue big-endian into the four bytes at pTo: the offsets and sizes of the file
+// requests.
+void PutIapNumber32(unsigned char* pTo, std::uint32_t nValue);

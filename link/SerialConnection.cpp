@@ -38,10 +38,8 @@ bool CSerialConnection::Connect()
         // A port that cannot be set up is closed again, so that it is not kept busy.
         port.Close();
     }
-    if (m_pWnd != nullptr) {
-        m_pWnd->SendStatus(bApplied ? "Setting up serial port connection."
-                                    : "Serial port connection failed.");
-    }
+    SendStatusLine(bApplied ? "Setting up serial port connection."
+                            : "Serial port connection failed.");
     return bApplied;
 }
 

@@ -306,13 +306,6 @@ bool CSslConnection::FailConnect()
     return false;
 }
 
-void CSslConnection::SendStatusLine(const std::string& strLine)
-{
-    if (m_pWnd != nullptr) {
-        m_pWnd->SendStatus(strLine);
-    }
-}
-
 int CSslConnection::Read(unsigned char* pBuffer, int nMax, unsigned nTimeoutMs)
 {
     return WaitAndRead(pBuffer, nMax, nTimeoutMs, m_socket, "timeout\n",

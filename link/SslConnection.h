@@ -55,7 +55,6 @@ private:
     bool RequirePeerVerification(const std::string& strCaFile);
     // Runs the handshake within m_nHandshakeTimeoutMs; false when it failed.
     bool Handshake();
-    void SendStatusLine(const std::string& strLine);
     bool FailConnect();
 
     SSL* m_pSsl = nullptr;

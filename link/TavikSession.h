@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,8 +160,6 @@ public:
     int RemoveProfile(const std::string& strName);
     // The profile names of the connected model (m_nInstrumentType) at m_wProtocolRev.
     std::vector<std::string> ModelProfileNames() const;
-    // The names of the Norrim table, which also names the single files a read may ask for.
-    static const std::vector<std::string>& NorrimProfileNames();
     int OpenProfileTransfer();
     int OpenTrendTransfer();
     int CloseTransfer();

@@ -2,6 +2,7 @@
 // removing a profile on the instrument.
 #include <cstring>
 
+#include "link/IapFrame.h"
 #include "link/TavikSession.h"
 #include "platform/Clock.h"
 #include "platform/CommStatus.h"
@@ -62,20 +63,7 @@ constexpr unsigned char kNewChunkHeader = 4;
 // A name (and the command bytes before it) must fit one short request.
 constexpr std::size_t kMaxNameInRequest = 240;
 
-void PutOffset(unsigned char* pFrame, std::uint32_t nOffset)
-{
-    pFrame[0] = static_cast<unsigned char>(nOffset >> 24);
-    pFrame[1] = static_cast<unsigned char>(nOffset >> 16);
-    pFrame[2] = static_cast<unsigned char>(nOffset >> 8);
-    pFrame[3] = static_cast<unsigned char>(nOffset);
-}
-
 } // namespace
-
-const std::vector<std::string>& CTavikSession::NorrimProfileNames()
-{
-    return kNorrimNames;
-}
 
 std::vector<std::string> CTavikSession::ModelProfileNames() const
 {
@@ -269,7 +257,7 @@ int CTavikSession::ReadProfileOld(const std::string& strName)
         m_nReqIndex = kOldFileRead;
         m_abFrame[3] = 0x01;
         m_abFrame[4] = m_nSlot;
-        PutOffset(m_abFrame + 5, nOffset);
+        PutIapNumber32(m_abFrame + 5, nOffset);
         m_nDataLen = 6;
         BuildRequestOld();
         nResult = SendRequest();
@@ -316,7 +304,7 @@ int CTavikSession::ReadProfile(const std::string& strName, int nCount,
         m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
         m_nCmdIndex = kRowFileRead;
         m_nReqIndex = kRowSub5;
-        PutOffset(m_abFrame + 5, nOffset);
+        PutIapNumber32(m_abFrame + 5, nOffset);
         m_nDataLen = 4;
         BuildRequest();
         return SendRequest();

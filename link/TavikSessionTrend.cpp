@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "link/IapFrame.h"
 #include "link/TavikSession.h"
 #include "platform/Clock.h"
 #include "platform/CommStatus.h"
@@ -114,10 +115,7 @@ int DownloadChunks(CTavikSession& session, const std::string& strFileName, bool 
             session.m_nReqIndex = kRowSub5;
             session.m_nDataLen = 4;
         }
-        pFrame[5] = static_cast<unsigned char>(nOffset >> 24);
-        pFrame[6] = static_cast<unsigned char>(nOffset >> 16);
-        pFrame[7] = static_cast<unsigned char>(nOffset >> 8);
-        pFrame[8] = static_cast<unsigned char>(nOffset);
+        PutIapNumber32(pFrame + 5, nOffset);
         if (bOld) {
             session.BuildRequestOld();
         } else {

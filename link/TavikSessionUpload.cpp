@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "link/IapFrame.h"
 #include "link/TavikSession.h"
 #include "platform/CommStatus.h"
 #include "platform/Diag.h"
@@ -300,14 +301,6 @@ void UploadClass(int nKind, int nType, unsigned char& nClass, unsigned char& nSu
     }
 }
 
-void PutNumber(unsigned char* pFrame, std::uint32_t nValue)
-{
-    pFrame[0] = static_cast<unsigned char>(nValue >> 24);
-    pFrame[1] = static_cast<unsigned char>(nValue >> 16);
-    pFrame[2] = static_cast<unsigned char>(nValue >> 8);
-    pFrame[3] = static_cast<unsigned char>(nValue);
-}
-
 // Reads exactly nCount bytes of the file into pBuffer.
 bool ReadExactly(std::ifstream& file, unsigned char* pBuffer, unsigned nCount)
 {
@@ -451,7 +444,7 @@ int CTavikSession::SendFilesFromFolder(const std::string& strFolder, int nKind)
                 m_nCmdIndex = kRowFileWrite;
                 m_nReqIndex = kRowSub1;
                 std::memcpy(m_abFrame + 5, strSentAs.data(), nName);
-                PutNumber(m_abFrame + 5 + nName, nSize);
+                PutIapNumber32(m_abFrame + 5 + nName, nSize);
                 m_nDataLen = static_cast<unsigned char>(nName + 4);
                 BuildRequest();
                 SendRequest();
@@ -472,7 +465,7 @@ int CTavikSession::SendFilesFromFolder(const std::string& strFolder, int nKind)
                 std::memcpy(m_abFrame + 5, strSentAs.data(), nName);
                 m_abFrame[5 + nName] = 0x00;
                 m_abFrame[6 + nName] = kOldHeaderPad;
-                PutNumber(m_abFrame + 7 + nName, nSize);
+                PutIapNumber32(m_abFrame + 7 + nName, nSize);
                 m_nDataLen = static_cast<unsigned char>(nName + 8);
                 BuildRequestOld();
                 nLastResult = SendRequest();
@@ -621,7 +614,7 @@ int CTavikSession::UploadFileOld(const std::string& strPath, unsigned nSize)
         m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
         m_abFrame[3] = 0x03;
         m_abFrame[4] = m_nSlot;
-        PutNumber(m_abFrame + 5, 0);
+        PutIapNumber32(m_abFrame + 5, 0);
         std::memset(m_abFrame + 9, 0, kChunkBytes);
         m_nDataLen = static_cast<unsigned char>(6 + kChunkBytes);
         BuildRequestOld();
@@ -637,7 +630,7 @@ int CTavikSession::UploadFileOld(const std::string& strPath, unsigned nSize)
         m_nReqIndex = kOldFileWrite;
         m_abFrame[3] = bLast ? 0x03 : 0x01;
         m_abFrame[4] = m_nSlot;
-        PutNumber(m_abFrame + 5, nOffset);
+        PutIapNumber32(m_abFrame + 5, nOffset);
         if (!ReadExactly(file, m_abFrame + 9, nChunk)) {
             if (m_pWnd != nullptr) {
                 m_pWnd->SetProgressPos(0);
@@ -669,7 +662,7 @@ int CTavikSession::UploadFile(const std::string& strPath, unsigned nSize)
         // One chunk, declared to carry 128 bytes, stands for an empty file.
         m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
         m_nReqIndex = kRowSub7;
-        PutNumber(m_abFrame + 5, 0);
+        PutIapNumber32(m_abFrame + 5, 0);
         std::memset(m_abFrame + 9, 0, kChunkBytes);
         m_nDataLen = static_cast<unsigned char>(4 + kChunkBytes);
         BuildRequest();
@@ -685,7 +678,7 @@ int CTavikSession::UploadFile(const std::string& strPath, unsigned nSize)
         m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
         m_nCmdIndex = kRowFileWrite;
         m_nReqIndex = bLast ? kRowSub7 : kRowSub5;
-        PutNumber(m_abFrame + 5, nOffset);
+        PutIapNumber32(m_abFrame + 5, nOffset);
         if (!ReadExactly(file, m_abFrame + 9, nChunk)) {
             return 0;
         }

@@ -81,9 +81,7 @@ bool CTcpConnection::Connect()
     } else {
         DiagPrintf("Not an instrument address: %s\n", m_strAddress.c_str());
     }
-    if (m_pWnd != nullptr) {
-        m_pWnd->SendStatus(Format("Could not connect to %s", m_strAddress.c_str()));
-    }
+    SendStatusLine(Format("Could not connect to %s", m_strAddress.c_str()));
     g_nCommStatus = COMM_CONNECTION_FAILED;
     return false;
 }
