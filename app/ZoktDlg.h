@@ -186,7 +186,9 @@ public:
 
     void OnCancel();
     void OnExit();
+    // Help > About ZOKT, Options > Advanced: the dialogs.
     void OnAbout();
+    void OnAdvanced();
     void OnCommand(int nCommand);
 
     int m_nMaxLogExtent = 0;
