@@ -318,6 +318,9 @@ void CZoktDlg::OnCommand(int nCommand)
     case ID_SEND_VPN_CONFIG:
         OnSendVpnConfig();
         break;
+    case ID_SETUP_CONNECTION:
+        OnSetupConnection();
+        break;
     case ID_ADVANCED:
         OnAdvanced();
         break;
