@@ -168,7 +168,7 @@ void CZoktDlg::OnScheduleItemChanged(int nRow, int nCol)
     }
     m_bFollowLinked = true;
     CollectListValues();
-    // RESTORE-PENDING RestoreControlStates();
+    RestoreControlStates();
     RefreshProfiles();
 }
 
