@@ -279,6 +279,9 @@ void CZoktDlg::OnCommand(int nCommand)
     case ID_ABOUT:
         OnAbout();
         break;
+    case ID_SETUP_CONNECTION:
+        OnSetupConnection();
+        break;
     case ID_ADVANCED:
         OnAdvanced();
         break;

@@ -210,8 +210,9 @@ public:
 
     void OnCancel();
     void OnExit();
-    // Help > About ZOKT, Options > Advanced: the dialogs.
+    // Help > About ZOKT, Options > Setup Connection and Advanced: the dialogs.
     void OnAbout();
+    void OnSetupConnection();
     void OnAdvanced();
     void OnCommand(int nCommand);
 
