@@ -10,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/EditListCtrl.h"
 #include "app/QtText.h"
 #include "app/ZoktDlg.h"
 
@@ -25,6 +26,18 @@ void ClickWidget(QWidget* pWidget)
     ASSERT_NE(pWidget, nullptr);
     ASSERT_TRUE(pWidget->isVisible());
     QTest::mouseClick(pWidget, Qt::LeftButton, Qt::NoModifier, pWidget->rect().center());
+}
+
+void TypeSpecialKey(Qt::Key eKey)
+{
+    QWidget* pFocus = QApplication::focusWidget();
+    ASSERT_NE(pFocus, nullptr) << eKey;
+    QTest::keyClick(pFocus, eKey);
+}
+
+QPoint CellCenter(const CEditListCtrl* pGrid, int nRow, int nCol)
+{
+    return pGrid->visualRect(pGrid->model()->index(nRow, nCol)).center();
 }
 
 void TypeKeys(const std::string& strText)
@@ -55,15 +68,17 @@ void ClickMenuItem(CZoktDlg& dlg, const char* pszMenu, const char* pszItem)
     }
     ASSERT_NE(pItem, nullptr) << pszItem;
     ASSERT_TRUE(pItem->isEnabled()) << pszItem;
-    QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier,
-                      pMenu->actionGeometry(pItem).center());
+    QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pItem).center());
 }
 
 void ChooseWithMouse(QComboBox* pCombo, const char* pszText)
 {
     ASSERT_NE(pCombo, nullptr);
     const int nIndex = pCombo->findText(QString::fromLatin1(pszText));
-    ASSERT_GE(nIndex, 0) << pszText;
+    QStringList listEntries;
+    for (int i = 0; i < pCombo->count(); ++i)
+        listEntries << pCombo->itemText(i);
+    ASSERT_GE(nIndex, 0) << pszText << " is not among " << listEntries.join(", ").toStdString();
     ClickWidget(pCombo);
     QAbstractItemView* pView = pCombo->view();
     ASSERT_TRUE(WaitUntil([pView] { return pView->isVisible(); }, 5000)) << pszText;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QComboBox;
+class CEditListCtrl;
 class QWidget;
 class CZoktDlg;
 
@@ -25,6 +26,12 @@ void ClickMenuItem(CZoktDlg& dlg, const char* pszMenu, const char* pszItem);
 void ChooseWithMouse(QComboBox* pCombo, const char* pszText);
 
 void ClickWidget(QWidget* pWidget);
+
+// The centre of a grid cell in the grid's viewport.
+QPoint CellCenter(const CEditListCtrl* pGrid, int nRow, int nCol);
+
+// One key (Enter, Down ...) to the widget that has the focus.
+void TypeSpecialKey(Qt::Key eKey);
 
 // Types the text key by key into whichever widget has the focus at each key.
 void TypeKeys(const std::string& strText);
