@@ -47,11 +47,16 @@ class CCellEditDlg : public CTestZoktDlg
 {
 public:
     CRecordingTavik* Instrument() const { return static_cast<CRecordingTavik*>(m_pInstrument); }
+    // The texts of the boxes shown, each the program's plain box: no icon, an OK button.
     std::vector<std::string> BoxTexts() const
     {
         std::vector<std::string> vec;
-        for (const SBox& box : m_vecBoxes)
+        for (const SBox& box : m_vecBoxes) {
+            EXPECT_EQ(box.eIcon, MB_ICON_NONE) << box.strText;
+            EXPECT_EQ(box.eButtons, MB_BUTTONS_OK) << box.strText;
+            EXPECT_EQ(box.strCaption, "ZOKT") << box.strText;
             vec.push_back(box.strText);
+        }
         return vec;
     }
 
@@ -297,6 +302,38 @@ TEST_F(CellEditTest, ScheduleEntriesAreNormalisedAndKeepTheirOrder)
         EXPECT_EQ(LogHas(kNoDuration), c.bStatusLine);
         EXPECT_TRUE(Instrument().m_vecCalls.empty()) << "schedule edits call no rule";
         EXPECT_EQ(m_dlg.GetCurrentTabLabel(), "NiBP-Temp");
+    }
+}
+
+TEST_F(CellEditTest, ChoicesAreThoseOfTheCellsControl)
+{
+    SelectTab("NiBP-Temp");
+    std::vector<std::string> listChoices = {"stale"};
+    // Asked while the focus is elsewhere, a grid gets no choices.
+    m_dlg.TabBar()->setFocus();
+    m_dlg.OnGetListChoices(Row("NIBP Systolic Low"), listChoices);
+    EXPECT_TRUE(listChoices.empty());
+    m_dlg.OnGetGridChoices(0, 1, listChoices);
+    EXPECT_TRUE(listChoices.empty());
+
+    const CParamControl& low = *m_dlg.ControlAtRow(&Type(), Row("NIBP Systolic Low"), nullptr);
+    ASSERT_EQ(low.m_strLabel, "NIBP Systolic Low");
+    ClickCell(m_dlg.ParamGrid(), Row("NIBP Systolic Low"), 1);
+    ASSERT_TRUE(CInPlaceList::Current() && CInPlaceList::Current()->IsEditing());
+    EXPECT_EQ(CInPlaceList::Current()->m_listItems, low.m_listChoices);
+    QTest::keyClick(CInPlaceList::Current(), Qt::Key_Escape);
+
+    // Schedule cells: hours in the hour columns, minutes in the minute columns.
+    const CParamControl& entry = *m_dlg.FindScheduleControl(0, &Type());
+    ASSERT_EQ(entry.m_listHours.size(), 25u);
+    ASSERT_EQ(entry.m_listMinutes.size(), 56u);
+    for (int nCol = 1; nCol <= 4; ++nCol) {
+        ClickCell(m_dlg.ScheduleGrid(), 0, nCol);
+        ASSERT_TRUE(CInPlaceList::Current() && CInPlaceList::Current()->IsEditing()) << nCol;
+        EXPECT_EQ(CInPlaceList::Current()->m_listItems,
+                  nCol % 2 ? entry.m_listHours : entry.m_listMinutes)
+            << nCol;
+        QTest::keyClick(CInPlaceList::Current(), Qt::Key_Escape);
     }
 }
 
