@@ -19,31 +19,8 @@
 
 namespace {
 
-// Two seconds on, carried into minutes, hours, days, months and years.
-void StepTwoSeconds(SRowTime& t)
-{
-    t.nSecond += 2;
-    if (t.nSecond >= 60) {
-        t.nSecond -= 60;
-        ++t.nMinute;
-    }
-    if (t.nMinute >= 60) {
-        t.nMinute = 0;
-        ++t.nHour;
-    }
-    if (t.nHour > 23) {
-        t.nHour = 0;
-        ++t.nDay;
-    }
-    if (t.nDay > MonthDays(t.nMonth, IsGregorianLeapYear(t.nYear))) {
-        t.nDay = 1;
-        ++t.nMonth;
-    }
-    if (t.nMonth > 12) {
-        t.nMonth = 1;
-        ++t.nYear;
-    }
-}
+// Seconds between two samples.
+constexpr int kSampleInterval = 2;
 
 std::string ModelText(const std::string& strModel)
 {
@@ -353,7 +330,7 @@ bool CExport4102::Run()
         }
         for (std::uint32_t i = 0; bOk && i < session.dwOnCount; ++i) {
             bOk = WriteRow(nRow);
-            StepTwoSeconds(m_time);
+            StepRowTime(m_time, kSampleInterval, IsGregorianLeapYear);
             ++nRow;
         }
         if (bOk && session.dwOffCount != 0) {
