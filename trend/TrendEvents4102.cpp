@@ -27,6 +27,15 @@ void RemoveFirstOfCode(std::list<TrendEvent>& list, std::uint32_t dwCode)
     }
 }
 
+// "<name>: <value with nDecimals decimals><flags>".
+std::string DecimalEventText(const std::string& strName, double dValue, int nDecimals,
+                             const std::string& strFlags)
+{
+    std::string str = strName + ": ";
+    AppendFixed(str, dValue, nDecimals);
+    return str + strFlags;
+}
+
 std::string ByteText(std::uint8_t by, bool bError)
 {
     if (by == 0xFF) {
@@ -209,7 +218,7 @@ std::string CTrendEvents4102::EventText(TrendChannel& channel, const TrendEvent&
     }
     switch (ev.dwValueType) {
     case 1:
-        return Format("%s: %.2f%s", pszName, static_cast<double>(nSigned), pszFlags);
+        return DecimalEventText(strName, static_cast<double>(nSigned), 2, strFlags);
     case 2:
     case 9:
         return Format("%s: %u%s", pszName, static_cast<unsigned>(ev.dwValue), pszFlags);
@@ -240,17 +249,17 @@ std::string CTrendEvents4102::EventText(TrendChannel& channel, const TrendEvent&
     case 14:
     case 17:
     case 20:
-        return Format("%s: %.1f%s", pszName, nSigned / 10.0, pszFlags);
+        return DecimalEventText(strName, nSigned / 10.0, 1, strFlags);
     case 12:
     case 15:
     case 18:
     case 21:
-        return Format("%s: %.2f%s", pszName, nSigned / 100.0, pszFlags);
+        return DecimalEventText(strName, nSigned / 100.0, 2, strFlags);
     case 13:
     case 16:
     case 19:
     case 22:
-        return Format("%s: %.3f%s", pszName, nSigned / 1000.0, pszFlags);
+        return DecimalEventText(strName, nSigned / 1000.0, 3, strFlags);
     default:
         return strName + strFlags;
     }

@@ -51,12 +51,6 @@ bool IsLeapYear41xx(std::int64_t nYear)
     return nYear % 4 == 0;
 }
 
-// Appends "%.*f" of dValue in the C locale.
-void AppendFixed(std::string& str, double dValue, int nDecimals)
-{
-    str += Format("%.*f", nDecimals, dValue);
-}
-
 // Appends the value text of one sample of a parameter: "--" when it cannot be read, when all
 // its bits are set, or when its value type has no rule (such a file is not advanced).
 void AppendValueText41xx(std::string& str, TrendParam41xx& param, bool bRing)
@@ -303,7 +297,9 @@ std::string CExport41xx::EventText(const TrendEvent41xx& ev) const
     }
     if (itKept != kKeptCodes.end()) {
         const std::int32_t nKept = m_anKept[static_cast<std::size_t>(itKept - kKeptCodes.begin())];
-        return Format("%s: %.2f", strName.c_str(), static_cast<double>(nKept) * kFactor10);
+        std::string str = strName + ": ";
+        AppendFixed(str, static_cast<double>(nKept) * kFactor10, 2);
+        return str;
     }
     // A manual-event number past the table falls through to the default text.
     if (m_b4101 && ev.dwCode == kCodeManualEvent &&

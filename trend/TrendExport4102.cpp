@@ -107,37 +107,37 @@ void AppendValueText(std::string& str, TrendParam& param)
         if (param.szName == "OXCX") {
             AppendInteger(str, v / 10);
         } else {
-            AppendDecimal(str, v, 1);
+            AppendFixed(str, v / 10.0, 1);
         }
         break;
     case 12:
     case 18:
-        AppendDecimal(str, v, 2);
+        AppendFixed(str, v / 100.0, 2);
         break;
     case 13:
     case 19:
-        AppendDecimal(str, v, 3);
+        AppendFixed(str, v / 1000.0, 3);
         break;
     case 17:
-        AppendDecimal(str, v, 1);
+        AppendFixed(str, v / 10.0, 1);
         break;
     case 14:
-        AppendDecimal(str, n32, 1);
+        AppendFixed(str, n32 / 10.0, 1);
         break;
     case 15:
-        AppendDecimal(str, n32, 2);
+        AppendFixed(str, n32 / 100.0, 2);
         break;
     case 16:
-        AppendDecimal(str, n32, 3);
+        AppendFixed(str, n32 / 1000.0, 3);
         break;
     case 20:
-        AppendDecimal(str, n16, 1);
+        AppendFixed(str, n16 / 10.0, 1);
         break;
     case 21:
-        AppendDecimal(str, n16, 2);
+        AppendFixed(str, n16 / 100.0, 2);
         break;
     case 22:
-        AppendDecimal(str, n16, 3);
+        AppendFixed(str, n16 / 1000.0, 3);
         break;
     default:
         str += "--";
