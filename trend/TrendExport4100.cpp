@@ -14,6 +14,7 @@
 #include "platform/Numbers.h"
 #include "trend/ManualEventNames.h"
 #include "trend/TrendArchive4100.h"
+#include "trend/TrendEventList.h"
 #include "trend/TrendExport.h"
 #include "trend/TrendFiles.h"
 #include "trend/TrendOutputFiles.h"
@@ -36,14 +37,9 @@ constexpr float kFactor10 = 0.1f;
 constexpr float kFactor100 = 0.01f;
 constexpr float kFactor1000 = 0.001f;
 
-constexpr std::uint32_t kCodeDuration = 0x8160CC00; // "%s: %d seconds", shown once
-constexpr std::uint32_t kCodeManualEvent = 0x81630B00;
-// The event codes whose latest value is kept for their text; kCodeDuration first.
-constexpr std::array<std::uint32_t, 5> kKeptCodes = {kCodeDuration, 0x8161B200, 0x8161AF00,
+// The event codes whose latest value is kept for their text; the duration first.
+constexpr std::array<std::uint32_t, 5> kKeptCodes = {kEventCodeDuration, 0x8161B200, 0x8161AF00,
                                                      0x8161B000, 0x8161B100};
-
-constexpr std::uint8_t kKindStart = 2;
-constexpr std::uint8_t kKindMomentary = 3;
 
 // Every fourth year, with no century rule, as the instrument steps its rows.
 bool IsLeapYear41xx(std::int64_t nYear)
@@ -273,17 +269,9 @@ void CExport41xx::Apply(TrendChannel41xx& channel, const TrendEvent41xx& ev)
     if (m_b4101 && ev.byKind >= 4) {
         return;
     }
-    std::list<TrendEvent41xx>& list = channel.listActiveEvents;
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [&ev](const TrendEvent41xx& e) { return e.dwCode == ev.dwCode; });
-    if (it != list.end()) {
-        list.erase(it);
-    }
-    if (ev.byKind == kKindStart || ev.byKind == kKindMomentary) {
-        list.push_back(ev);
-        if (std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) != kKeptCodes.end()) {
-            Kept(ev.dwCode) = ev.nValue;
-        }
+    if (TakeUpEvent(channel.listActiveEvents, ev) != nullptr &&
+        std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) != kKeptCodes.end()) {
+        Kept(ev.dwCode) = ev.nValue;
     }
 }
 
@@ -302,18 +290,11 @@ std::string CExport41xx::EventText(const TrendEvent41xx& ev) const
         return str;
     }
     // A manual-event number past the table falls through to the default text.
-    if (m_b4101 && ev.dwCode == kCodeManualEvent &&
+    if (m_b4101 && ev.dwCode == kEventCodeManual &&
         ManualEventName(static_cast<std::uint32_t>(ev.nValue)) != nullptr) {
         return ManualEventName(static_cast<std::uint32_t>(ev.nValue));
     }
-    std::string str = strName.empty() ? strKey : strName;
-    if ((ev.byFlags & 0x01) != 0) {
-        str += ":AUD";
-    }
-    if ((ev.byFlags & 0x02) != 0) {
-        str += ":VIS";
-    }
-    return str;
+    return (strName.empty() ? strKey : strName) + EventFlagsText(ev.byFlags);
 }
 
 void CExport41xx::DoEvents(bool bWritten)
@@ -344,22 +325,9 @@ void CExport41xx::DoEvents(bool bWritten)
                 d, [this, &channel](const TrendEvent41xx& ev) { Apply(channel, ev); });
             channel.dwLastEventIndex = v;
         }
-        std::list<TrendEvent41xx>& list = channel.listActiveEvents;
-        for (auto it = list.begin(); it != list.end();) {
-            const std::string strText = EventText(*it);
-            if (bWritten) {
-                m_strCsvRow += strText;
-                m_strCsvRow += "; ";
-                m_strOutRow += "Evt=";
-                m_strOutRow += strText;
-                m_strOutRow += "; ";
-            }
-            if (it->byKind == kKindMomentary || it->dwCode == kCodeDuration) {
-                it = list.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        AppendEventsInForce(
+            channel.listActiveEvents, [this](const TrendEvent41xx& ev) { return EventText(ev); },
+            bWritten ? &m_strCsvRow : nullptr, &m_strOutRow);
     }
 }
 
