@@ -26,17 +26,9 @@
 #include "instrument/Instrument.h"
 
 namespace {
-// The dialog's template size in dialog units, and its font.
+// The dialog's template size in dialog units.
 const int kDialogWidth = 333;
 const int kDialogHeight = 354;
-
-QFont DialogFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
-}
 } // namespace
 
 CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
@@ -45,7 +37,7 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Orvanta Instrument Configuration Tool"));
     setWindowIcon(QIcon(QPixmap(g_apszAppIcon)));
-    setFont(DialogFont());
+    setFont(CDialogUnits::DialogFont());
     m_pUnits = std::make_unique<CDialogUnits>(font());
     CreateMenus();
     CreateControls();
@@ -287,12 +279,16 @@ void CZoktDlg::OnCommand(int nCommand)
     case ID_ABOUT:
         OnAbout();
         break;
+    case ID_SETUP_CONNECTION:
+        OnSetupConnection();
+        break;
+    case ID_ADVANCED:
+        OnAdvanced();
+        break;
     default:
         break;
     }
 }
-
-void CZoktDlg::OnAbout() {}
 
 void CZoktDlg::OnExit()
 {

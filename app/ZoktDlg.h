@@ -204,7 +204,10 @@ public:
 
     void OnCancel();
     void OnExit();
+    // Help > About ZOKT, Options > Setup Connection and Advanced: the dialogs.
     void OnAbout();
+    void OnSetupConnection();
+    void OnAdvanced();
     void OnCommand(int nCommand);
 
     // The controls whose states SaveControlStates records, in the order of m_anSavedStates.

@@ -62,6 +62,7 @@ CFakeInstrument::CFakeInstrument(const std::string& strCodename, CConnection* pN
     m_astrConnectionTypes = {"Serial", "TCP"};
     m_astrBaudRates = FamilyBaudRates(strCodename);
     m_strWorkFolder = GetCurrentFolder();
+    m_strAuthFolder = JoinPath(m_strWorkFolder, "ZOKT_Auth");
 }
 
 bool CFakeInstrument::IsProfileAllowed(const std::string& strTypeName, int nCount, int* pnMax)
