@@ -167,6 +167,12 @@ public:
     // entries have no parameter-grid rows: FindScheduleControl maps the schedule grid.
     // Position to row (*pnRow -1): *pnRow becomes the row of the control at *pnPos.
     CParamControl* FindControlForRow(int* pnPos, int* pnRow, CProfileType* pType);
+    // The control of parameter-grid row nRow of the current tab, *pnListPos (when given) its
+    // position in the type's control list; null when no control is that row.
+    CParamControl* ControlAtRow(CProfileType* pType, int nRow, int* pnListPos);
+    // The parameter-grid row of the control at list position nListPos; -1 when the current tab
+    // does not show it.
+    int RowOfControl(CProfileType* pType, int nListPos);
     // The control shown in schedule-grid row nRow of the current tab; *pnPos (when given) its
     // position in the control list.
     CParamControl* FindScheduleControl(int nRow, CProfileType* pType, int* pnPos = nullptr);
@@ -262,6 +268,22 @@ private:
     template <class T> T* AddControl(int nId, T* pControl, int nX, int nY, int nWidth, int nHeight);
     // Runs fn on the window's thread and waits for it.
     void RunOnGuiThread(const std::function<void()>& fn);
+
+    // Cell edits. A control's stored value is the current profile's value at its list position;
+    // SetControlValue sets it and, when the current tab shows the control, its cell.
+    std::string StoredValue(CProfileType* pType, int nPos);
+    void SetControlValue(CProfileType* pType, int nPos, const std::string& strValue);
+    // The checks and rules of one edited value of the parameter grid, for the control at list
+    // position nPos (also when the current tab does not show it).
+    void OnParamItemChanged(CProfileType* pType, int nPos, const std::string& strText);
+    void OnScheduleItemChanged(int nRow, int nCol);
+    void NormaliseScheduleRow(int nRow, int nCol);
+    bool UsbProtocolTaken(CProfileType* pType, const CParamControl& edited,
+                          const std::string& strText);
+    void ApplyHemxUnit(CProfileType* pType, const std::string& strUnit);
+    void CheckValueRange(CProfileType* pType, int nPos, const std::string& strText);
+    void ApplyEnumRules(CProfileType* pType, int nPos, const std::string& strText);
+    void AdjustHistogram(CProfileType* pType, int nPos);
 
     std::unique_ptr<CDialogUnits> m_pUnits;
     QWidget* m_pClient = nullptr;
