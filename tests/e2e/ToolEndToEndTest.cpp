@@ -207,6 +207,15 @@ protected:
         return vecFiles;
     }
 
+    // A Kiv 97 with the profiles of tests/data/profiles/Morlan-3, Ward A among them.
+    static bool StartKiv97(CInstrumentSim& sim)
+    {
+        sim.Config() = SSimConfig::ForFamily("Morlan");
+        sim.Config().vecProfiles =
+            StoredProfiles(std::string(ZOKT_TEST_DATA_DIR) + "/profiles/Morlan-3");
+        return sim.Start();
+    }
+
     // Read, one limit of the Ward A profile one step up, Write; the file the instrument
     // received holds the new value.
     // strPicture, when given, names the picture of the window after the Read in the build
@@ -254,10 +263,7 @@ TEST_F(ToolEndToEndTest, ReadEditWriteOverTcp)
     CSimTcpTransport transport;
     ASSERT_TRUE(transport.Open());
     CInstrumentSim sim(transport);
-    sim.Config() = SSimConfig::ForFamily("Morlan");
-    sim.Config().vecProfiles =
-        StoredProfiles(std::string(ZOKT_TEST_DATA_DIR) + "/profiles/Morlan-3");
-    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(StartKiv97(sim));
 
     CZoktDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog());
@@ -295,10 +301,7 @@ TEST_F(ToolEndToEndTest, ReadEditWriteOverTls)
                                certificates.m_strCaCert))
         << transport.LastError();
     CInstrumentSim sim(transport);
-    sim.Config() = SSimConfig::ForFamily("Morlan");
-    sim.Config().vecProfiles =
-        StoredProfiles(std::string(ZOKT_TEST_DATA_DIR) + "/profiles/Morlan-3");
-    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(StartKiv97(sim));
 
     CZoktDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog());
