@@ -81,12 +81,15 @@ protected:
     static void ConnectOverNetwork(CZoktDlg& dlg, const char* pszFamily, bool bTls)
     {
         auto pConnection = CModalDialogDriver::When<CConnectionDlg>([&](CConnectionDlg* pDlg) {
+            ASSERT_TRUE(Activate(*pDlg));
             ChooseWithMouse(pDlg->m_comboInstrument, pszFamily);
             ChooseWithMouse(pDlg->m_comboConnection, "TCP");
             auto pNetwork =
                 CModalDialogDriver::When<CNetworkConfigDlg>([&](CNetworkConfigDlg* pNet) {
+                    ASSERT_TRUE(Activate(*pNet));
                     QLineEdit* pFirst = pNet->m_ipAddress->Field(0);
                     ClickWidget(pFirst);
+                    ASSERT_TRUE(WaitUntil([pFirst] { return pFirst->hasFocus(); }, 5000));
                     pFirst->selectAll();
                     TypeKeys("127.0.0.1");
                     if (pNet->m_checkSsl->isChecked() != bTls)
@@ -95,18 +98,20 @@ protected:
                 });
             ClickWidget(pDlg->GetDlgItem(CConnectionDlg::IDC_CONFIG));
             EXPECT_TRUE(pNetwork->Ran());
+            ASSERT_TRUE(Activate(*pDlg));
             ClickWidget(pDlg->GetDlgItem(CTemplateDialog::IDOK));
         });
         ClickMenuItem(dlg, "Options", "Setup Connection");
         EXPECT_TRUE(pConnection->Ran());
         EXPECT_FALSE(pConnection->LeftOpen());
         // A window manager gives the focus back to the window when the dialog closes.
-        EXPECT_TRUE(ShowActive(dlg));
+        EXPECT_TRUE(Activate(dlg));
     }
 
-    // Shows the window and makes it the active one, as a desktop's window manager does with a
-    // new window (this server runs none).
-    static bool ShowActive(QWidget& window)
+    // Shows a window and makes it the active one, as a desktop's window manager does with a
+    // new window or dialog and with the window under a dialog that closed (this server runs
+    // none), so that the keyboard reaches it.
+    static bool Activate(QWidget& window)
     {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
@@ -270,7 +275,7 @@ TEST_F(ToolEndToEndTest, ReadEditWriteOverTcp)
     // The simulator listens on a port of its own; the second port refuses.
     dlg.m_tcpConnection.m_nPort = transport.Port();
     dlg.m_tcpConnection.m_nSecondPort = nettest::RefusedPort();
-    ASSERT_TRUE(ShowActive(dlg));
+    ASSERT_TRUE(Activate(dlg));
     CBoxWatcher boxes;
 
     ConnectOverNetwork(dlg, "Kiv 97", false);
@@ -306,7 +311,7 @@ TEST_F(ToolEndToEndTest, ReadEditWriteOverTls)
     CZoktDlg dlg;
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.m_sslConnection.m_nPort = transport.Port();
-    ASSERT_TRUE(ShowActive(dlg));
+    ASSERT_TRUE(Activate(dlg));
     CBoxWatcher boxes;
 
     ConnectOverNetwork(dlg, "Kiv 97", true);

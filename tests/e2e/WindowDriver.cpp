@@ -82,14 +82,20 @@ void ChooseWithMouse(QComboBox* pCombo, const char* pszText)
     ClickWidget(pCombo);
     QAbstractItemView* pView = pCombo->view();
     ASSERT_TRUE(WaitUntil([pView] { return pView->isVisible(); }, 5000)) << pszText;
-    // An open list takes no click within a double-click time of opening: the click that
-    // opened it must not also choose.
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
     const QModelIndex index = pView->model()->index(nIndex, 0);
     pView->scrollTo(index);
-    QTest::mouseClick(pView->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      pView->visualRect(index).center());
-    ASSERT_TRUE(WaitUntil([pView] { return !pView->isVisible(); }, 5000)) << pszText;
+    // An open list takes no click within a double-click time of opening (the click that
+    // opened it must not also choose); on a loaded machine that time may end late, and the
+    // click is made again, as a user would.
+    bool bClosed = false;
+    for (int nTry = 0; nTry < 5 && !bClosed; ++nTry) {
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        const QPoint point = pView->visualRect(index).center();
+        QTest::mouseMove(pView->viewport(), point);
+        QTest::mouseClick(pView->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        bClosed = WaitUntil([pView] { return !pView->isVisible(); }, 3000);
+    }
+    ASSERT_TRUE(bClosed) << pszText;
     EXPECT_EQ(pCombo->currentIndex(), nIndex) << pszText;
 }
 
