@@ -118,6 +118,8 @@ void CZoktDlg::OnGetGridChoices(int nRow, int nCol, std::vector<std::string>& li
 
 void CZoktDlg::OnListItemChanged(int nCtrlId, int nRow, int nCol, const std::string& strText)
 {
+    // The text as the editor ended it; the rules below rewrite cells, this copy stays.
+    const std::string strEdited = strText;
     if (nCtrlId == IDC_SCHEDULE_LIST) {
         OnScheduleItemChanged(nRow, nCol);
         return;
@@ -129,7 +131,7 @@ void CZoktDlg::OnListItemChanged(int nCtrlId, int nRow, int nCol, const std::str
         CollectListValues();
         return;
     }
-    OnParamItemChanged(pType, nPos, strText);
+    OnParamItemChanged(pType, nPos, strEdited);
 }
 
 std::string CZoktDlg::StoredValue(CProfileType* pType, int nPos)

@@ -47,11 +47,16 @@ class CCellEditDlg : public CTestZoktDlg
 {
 public:
     CRecordingTavik* Instrument() const { return static_cast<CRecordingTavik*>(m_pInstrument); }
+    // The texts of the boxes shown, each the program's plain box: no icon, an OK button.
     std::vector<std::string> BoxTexts() const
     {
         std::vector<std::string> vec;
-        for (const SBox& box : m_vecBoxes)
+        for (const SBox& box : m_vecBoxes) {
+            EXPECT_EQ(box.eIcon, MB_ICON_NONE) << box.strText;
+            EXPECT_EQ(box.eButtons, MB_BUTTONS_OK) << box.strText;
+            EXPECT_EQ(box.strCaption, "ZOKT") << box.strText;
             vec.push_back(box.strText);
+        }
         return vec;
     }
 
@@ -297,6 +302,38 @@ TEST_F(CellEditTest, ScheduleEntriesAreNormalisedAndKeepTheirOrder)
         EXPECT_EQ(LogHas(kNoDuration), c.bStatusLine);
         EXPECT_TRUE(Instrument().m_vecCalls.empty()) << "schedule edits call no rule";
         EXPECT_EQ(m_dlg.GetCurrentTabLabel(), "NiBP-Temp");
+    }
+}
+
+TEST_F(CellEditTest, ChoicesAreThoseOfTheCellsControl)
+{
+    SelectTab("NiBP-Temp");
+    std::vector<std::string> listChoices = {"stale"};
+    // Asked while the focus is elsewhere, a grid gets no choices.
+    m_dlg.TabBar()->setFocus();
+    m_dlg.OnGetListChoices(Row("NIBP Systolic Low"), listChoices);
+    EXPECT_TRUE(listChoices.empty());
+    m_dlg.OnGetGridChoices(0, 1, listChoices);
+    EXPECT_TRUE(listChoices.empty());
+
+    const CParamControl& low = *m_dlg.ControlAtRow(&Type(), Row("NIBP Systolic Low"), nullptr);
+    ASSERT_EQ(low.m_strLabel, "NIBP Systolic Low");
+    ClickCell(m_dlg.ParamGrid(), Row("NIBP Systolic Low"), 1);
+    ASSERT_TRUE(CInPlaceList::Current() && CInPlaceList::Current()->IsEditing());
+    EXPECT_EQ(CInPlaceList::Current()->m_listItems, low.m_listChoices);
+    QTest::keyClick(CInPlaceList::Current(), Qt::Key_Escape);
+
+    // Schedule cells: hours in the hour columns, minutes in the minute columns.
+    const CParamControl& entry = *m_dlg.FindScheduleControl(0, &Type());
+    ASSERT_EQ(entry.m_listHours.size(), 25u);
+    ASSERT_EQ(entry.m_listMinutes.size(), 56u);
+    for (int nCol = 1; nCol <= 4; ++nCol) {
+        ClickCell(m_dlg.ScheduleGrid(), 0, nCol);
+        ASSERT_TRUE(CInPlaceList::Current() && CInPlaceList::Current()->IsEditing()) << nCol;
+        EXPECT_EQ(CInPlaceList::Current()->m_listItems,
+                  nCol % 2 ? entry.m_listHours : entry.m_listMinutes)
+            << nCol;
+        QTest::keyClick(CInPlaceList::Current(), Qt::Key_Escape);
     }
 }
 
@@ -645,8 +682,40 @@ TEST_F(CellEditTest, CautionOverlapIsToldOnNorrimOnly)
     }
 }
 
+// The values of Custom1.prf as the instrument's writer writes the profiles now, by InfoType
+// name. The writer asks a simulated instrument for its capacity.
+std::map<std::string, std::string> WriteUserProfile(CCellEditDlg& dlg)
+{
+    std::map<std::string, std::string> mapWritten;
+    CRecordingTavik& instrument = *dlg.Instrument();
+    CSimHarness harness(ESimLink::Tcp);
+    harness.Sim().Config() = SSimConfig::ForFamily("Tavik");
+    EXPECT_TRUE(harness.Start());
+    dlg.m_tcpConnection.m_strAddress = "127.0.0.1";
+    dlg.m_tcpConnection.m_nPort = harness.Port();
+    instrument.SetConnectionType("TCP");
+    instrument.m_session.m_nAnswerLimitMs = 3000;
+    instrument.m_strProfileVersion = "3";
+    EXPECT_TRUE(dlg.m_tcpConnection.Connect());
+    EXPECT_EQ(instrument.WriteProfileFiles(), 1);
+    dlg.m_tcpConnection.Disconnect();
+
+    std::vector<std::string> vecLines;
+    EXPECT_TRUE(ReadProfileFileLines(JoinPath(instrument.m_strOutDir, "Custom1.prf"), vecLines));
+    for (const std::string& strLine : vecLines) {
+        if (IsProfileComment(strLine))
+            continue;
+        SProfileLine line = SplitProfileLine(strLine, 3);
+        mapWritten[line.strName] = line.strValue;
+    }
+    return mapWritten;
+}
+
 TEST_F(CellEditTest, WrittenProfileHoldsWhatTheRulesProduced)
 {
+    std::map<std::string, std::string> mapBefore = WriteUserProfile(m_dlg);
+    ASSERT_EQ(mapBefore["INFOTYPE_VD_SPO2_LIMIT_LOW"], "90");
+
     SelectTab("Pevra 7");
     Choose("SpO2 High Limit", "85"); // the low limit 90 moves to 84
     Choose("SpO2 Low Limit", "Off"); // the alarm record keeps the high flag only
@@ -656,35 +725,17 @@ TEST_F(CellEditTest, WrittenProfileHoldsWhatTheRulesProduced)
     SelectTab("NiBP-Temp");
     Choose(m_dlg.ScheduleGrid(), 0, 3, "1"); // duration 1:00 gets an interval of 5 minutes
     SelectTab("Histograms");
-    Choose("SpO2 Bin 3 High", "85");
+    Choose("SpO2 Bin 3 High", "85"); // the lower edge of bin 4 follows
+    std::map<std::string, std::string> mapAfter = WriteUserProfile(m_dlg);
 
-    CSimHarness harness(ESimLink::Tcp);
-    harness.Sim().Config() = SSimConfig::ForFamily("Tavik");
-    ASSERT_TRUE(harness.Start());
-    m_dlg.m_tcpConnection.m_strAddress = "127.0.0.1";
-    m_dlg.m_tcpConnection.m_nPort = harness.Port();
-    Instrument().SetConnectionType("TCP");
-    Instrument().m_session.m_nAnswerLimitMs = 3000;
-    Instrument().m_strProfileVersion = "3";
-    ASSERT_TRUE(m_dlg.m_tcpConnection.Connect());
-    ASSERT_EQ(Instrument().WriteProfileFiles(), 1);
-    m_dlg.m_tcpConnection.Disconnect();
-
-    std::vector<std::string> vecLines;
-    ASSERT_TRUE(ReadProfileFileLines(JoinPath(Instrument().m_strOutDir, "Custom1.prf"), vecLines));
-    std::map<std::string, std::string> mapWritten;
-    for (const std::string& strLine : vecLines) {
-        std::vector<std::string> vecFields;
-        std::size_t nStart = 0;
-        for (std::size_t nComma; (nComma = strLine.find(',', nStart)) != std::string::npos;
-             nStart = nComma + 1)
-            vecFields.push_back(strLine.substr(nStart, nComma - nStart));
-        vecFields.push_back(strLine.substr(nStart));
-        if (vecFields.size() >= 7 && vecFields[6].size() > 1)
-            mapWritten[vecFields[6].substr(1)] = vecFields[3];
+    // Exactly these settings changed, to these values; the schedule entries the grid collected
+    // are numbers now where the defaults were "Off".
+    std::map<std::string, std::string> mapChanged;
+    for (const auto& [strName, strValue] : mapAfter) {
+        if (mapBefore[strName] != strValue)
+            mapChanged[strName] = strValue;
     }
     const std::map<std::string, std::string> kExpected = {
-        {"INFOTYPE_INST_PROFILE_LABEL", "Ward"},
         {"INFOTYPE_VD_SPO2_LIMIT_HIGH", "85"},
         {"INFOTYPE_VD_SPO2_LIMIT_LOW", "0"},
         {"INFOTYPE_VD_SPO2_LIMIT_CONTROL", "1"},
@@ -693,12 +744,15 @@ TEST_F(CellEditTest, WrittenProfileHoldsWhatTheRulesProduced)
         {"INFOTYPE_INST_BRIGHTNESS", "100"},
         {"INFOTYPE_NIBP_SCHEDULE_ENTRY_1", std::to_string(Packed(5, 60))},
         {"INFOTYPE_NIBP_SCHEDULE_ENTRY_2", "0"},
+        {"INFOTYPE_NIBP_SCHEDULE_ENTRY_3", "0"},
+        {"INFOTYPE_NIBP_SCHEDULE_ENTRY_4", "0"},
+        {"INFOTYPE_NIBP_SCHEDULE_ENTRY_5", "0"},
         {"INFOTYPE_SPO2_HISTOGRAM_BIN3_HIGH", "85"},
         {"INFOTYPE_SPO2_HISTOGRAM_BIN4_LOW", "86"},
-        {"INFOTYPE_SPO2_HISTOGRAM_BIN4_HIGH", "89"},
     };
-    for (const auto& [strName, strValue] : kExpected)
-        EXPECT_EQ(mapWritten[strName], strValue) << strName;
+    EXPECT_EQ(mapChanged, kExpected);
+    EXPECT_EQ(mapAfter.size(), mapBefore.size());
+    EXPECT_EQ(mapAfter["INFOTYPE_INST_PROFILE_LABEL"], "Ward");
 }
 
 } // namespace
