@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <list>
 #include <map>
@@ -179,6 +180,23 @@ public:
     std::string TabLabelOf(const CParamControl& control);
     void UpdateControls();
 
+    // Control states around an operation. DisableControls turns off the operation buttons,
+    // both profile boxes, the close command and the top-level menus; EnableControls turns them
+    // on again, with every popup item but the one at position 6 (Post Process Trend stays
+    // grayed). SaveControlStates records the enabled state of the ten controls of
+    // kSavedControlIds; RestoreControlStates gives them back, the parameter grid excepted.
+    void DisableControls();
+    void EnableControls();
+    void SaveControlStates();
+    void RestoreControlStates();
+
+    // Removes the current profile from its type in memory, renumbers the type's remaining
+    // profiles (file names, file map and keys) and shows the profile before it.
+    void RemoveProfileLocally();
+    // Makes the instrument of a family index (0 Tavik, 1 Norrim, 2 Morlan, 3 Quillet) current
+    // and shows it; false, with nothing changed, when the configuration names no such family.
+    bool SelectInstrument(int nIndex);
+
     // The grids' questions and reports.
     void OnGetListChoices(int nRow, std::vector<std::string>& listChoices);
     void OnGetGridChoices(int nRow, int nCol, std::vector<std::string>& listChoices);
@@ -188,6 +206,15 @@ public:
     void OnExit();
     void OnAbout();
     void OnCommand(int nCommand);
+
+    // The controls whose states SaveControlStates records, in the order of m_anSavedStates.
+    static constexpr int kSavedControlIds[] = {
+        IDC_PROFILE_TYPE, IDC_PARAM_LIST, IDC_PROFILE, IDC_ADD_PROFILE, IDC_REMOVE_PROFILE,
+        IDC_DEFAULTS,     IDC_POWER_ON,   IDC_RENAME,  IDC_WRITE,       IDC_READ};
+    static constexpr int kSavedControls = 10;
+    // Recorded enabled states; all enabled until the first record, so a restore before any
+    // record leaves the controls usable.
+    std::array<int, kSavedControls> m_anSavedStates{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
     int m_nMaxLogExtent = 0;
     int m_nMaxCharWidth = 0;
@@ -224,6 +251,10 @@ protected:
 
 private:
     void CreateControls();
+    // The nine operation buttons and boxes, the close command and the top-level menus.
+    void SetOperationControls(bool bEnable);
+    // The number of profiles the profile types in use hold between them.
+    int CountProfilesInUse() const;
     void CreateMenus();
     template <class T> T* AddControl(int nId, T* pControl, int nX, int nY, int nWidth, int nHeight);
     // Runs fn on the window's thread and waits for it.

@@ -67,3 +67,51 @@ void CZoktDlg::UpdateControls()
     for (QMenu* pMenu : m_vecMenus)
         pMenu->menuAction()->setEnabled(true);
 }
+
+void CZoktDlg::SetOperationControls(bool bEnable)
+{
+    for (QWidget* pControl : std::initializer_list<QWidget*>{
+             m_pAddProfile, m_pRead, m_pRemoveProfile, m_pDefaults, m_pPowerOn, m_pRename, m_pWrite,
+             m_pProfileBox, m_pProfileTypeBox})
+        pControl->setEnabled(bEnable);
+    EnableCloseCommand(bEnable);
+    for (QMenu* pMenu : m_vecMenus)
+        pMenu->menuAction()->setEnabled(bEnable);
+}
+
+void CZoktDlg::DisableControls()
+{
+    SetOperationControls(false);
+}
+
+void CZoktDlg::EnableControls()
+{
+    SetOperationControls(true);
+    for (QMenu* pMenu : m_vecMenus) {
+        QList<QAction*> listActions = pMenu->actions();
+        for (int i = 0; i < listActions.size(); ++i) {
+            // Position 6 is Options > Post Process Trend, grayed for the whole run.
+            if (i != 6)
+                listActions[i]->setEnabled(true);
+        }
+    }
+}
+
+void CZoktDlg::SaveControlStates()
+{
+    for (int i = 0; i < kSavedControls; ++i) {
+        QWidget* pControl = GetDlgItem(kSavedControlIds[i]);
+        m_anSavedStates[static_cast<std::size_t>(i)] = pControl && pControl->isEnabled() ? 1 : 0;
+    }
+}
+
+void CZoktDlg::RestoreControlStates()
+{
+    for (int i = 0; i < kSavedControls; ++i) {
+        // The parameter grid gets its state from the profile shown, not from the record.
+        if (kSavedControlIds[i] == IDC_PARAM_LIST)
+            continue;
+        if (QWidget* pControl = GetDlgItem(kSavedControlIds[i]))
+            pControl->setEnabled(m_anSavedStates[static_cast<std::size_t>(i)] != 0);
+    }
+}

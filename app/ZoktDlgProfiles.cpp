@@ -390,11 +390,18 @@ void CZoktDlg::OnSelchangeProfileType()
 
     if (IsSpecialType(pType->m_strName))
         GetDlgItem(IDC_POWER_ON)->setEnabled(false);
-    int nProfiles = 0;
-    for (int i = 0; i < m_pInstrument->m_nProfileTypes && i < CInstrument::kMaxProfileTypes; ++i)
-        nProfiles += m_pInstrument->m_aProfileTypes[static_cast<std::size_t>(i)].m_nProfiles;
-    if (nProfiles > 0)
+    if (CountProfilesInUse() > 0)
         GetDlgItem(IDC_WRITE)->setEnabled(true);
+}
+
+int CZoktDlg::CountProfilesInUse() const
+{
+    int nProfiles = 0;
+    for (int i = 0;
+         m_pInstrument && i < m_pInstrument->m_nProfileTypes && i < CInstrument::kMaxProfileTypes;
+         ++i)
+        nProfiles += m_pInstrument->m_aProfileTypes[static_cast<std::size_t>(i)].m_nProfiles;
+    return nProfiles;
 }
 
 void CZoktDlg::OnSelchangeProfile()

@@ -177,7 +177,8 @@ int CTavikSession::DownloadTrend()
     }
 
     // The file name of a listed archive: its name up to the first '.', made safe, with the
-    // suffix; "_2", "_3" ... when this run or an earlier one already has that name.
+    // suffix; "-2", "-3" ... when this run or an earlier one already has that name ("_2" would
+    // be taken by the continuation CSV files of the first archive of that name).
     auto fnBaseName = [&](const std::string& strListed) {
         const std::string strStem =
             CTrendProcessor::SafeFileName(strListed.substr(0, strListed.find('.'))) + strSuffix;
@@ -191,7 +192,7 @@ int CTavikSession::DownloadTrend()
             if (!bUsed) {
                 return strBase;
             }
-            strBase = strStem + "_" + std::to_string(n);
+            strBase = strStem + "-" + std::to_string(n);
         }
     };
     // A failed download: its partial file goes, the run fails.

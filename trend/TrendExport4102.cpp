@@ -211,7 +211,8 @@ private:
 std::string CExport4102::CsvHeader() const
 {
     std::string str = "Date,Time (";
-    str += m_ctx.pTime != nullptr ? m_ctx.pTime->m_strTimeZone : std::string("GMT");
+    // The zone name comes from the instrument: made CSV-safe as the parameter names are.
+    str += CsvSafeText(m_ctx.pTime != nullptr ? m_ctx.pTime->m_strTimeZone : std::string("GMT"));
     str += "),";
     if (m_bLabelled) {
         str += "Trend Mode,Vigilo Label,Session Label,";

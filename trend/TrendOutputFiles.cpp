@@ -60,9 +60,9 @@ bool CTrendOutputFiles::Fail(const std::string& strWhy)
 
 bool CTrendOutputFiles::CreateFile(COutputFile& file, const std::string& strPath)
 {
-    // Two archives whose names differ by "_2" meet at a continuation's name ("B_2.csv" is the
-    // third CSV file of B and the first of B_2): the later archive must not empty the earlier
-    // one's file, whose zip is gone by then.
+    // Two archives of one run whose names differ by "_2" would meet at a continuation's name
+    // ("B_2.csv" is the third CSV file of B and the first of B_2): the later archive must not
+    // empty the earlier one's file, whose zip is gone by then.
     if (m_pRunOutputs != nullptr && m_pRunOutputs->count(strPath) != 0) {
         m_strError = strPath + " was written by an earlier archive of this run";
         return false;

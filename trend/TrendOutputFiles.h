@@ -7,6 +7,7 @@
 
 #include "trend/OutputFile.h"
 #include "trend/TrendExport.h"
+#include "trend/TrendText.h"
 
 // The date and time of a trend row, as the exporters step it from row to row.
 struct SRowTime
@@ -33,13 +34,14 @@ void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string
                      std::size_t nStart);
 
 // The CSV header cells "<name>," of every parameter whose data file is open, channel by
-// channel, for the channel lists of every version.
+// channel, for the channel lists of every version. The names come from the archive's map: they
+// are made CSV-safe, or a ',' in one would shift the header against the rows.
 template <class Channels> void AppendParamNames(std::string& str, const Channels& vecChannels)
 {
     for (const auto& channel : vecChannels) {
         for (const auto& param : channel.vecParams) {
             if (param.fileData.IsOpen()) {
-                str += param.szName;
+                str += CsvSafeText(param.szName);
                 str += ",";
             }
         }

@@ -95,6 +95,11 @@ void CFakeInstrument::SetTimeZone(const std::string& strZone)
     CInstrument::SetTimeZone(strZone);
 }
 
+void CFakeInstrument::ValidateBaudRate()
+{
+    m_vecCalls.push_back("ValidateBaudRate");
+}
+
 int CFakeInstrument::CountRegularProfileTypes()
 {
     int nCount = 0;

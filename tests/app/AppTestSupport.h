@@ -28,6 +28,7 @@ public:
     void SetConnectionType(const std::string& strType) override;
     void SetTimeZone(const std::string& strZone) override;
     int CountRegularProfileTypes() override;
+    void ValidateBaudRate() override;
 
     std::vector<std::string> m_vecCalls;
 };
