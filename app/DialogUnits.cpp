@@ -41,3 +41,11 @@ QRect CDialogUnits::ToPixels(int nX, int nY, int nWidth, int nHeight) const
     int nTop = Y(nY);
     return QRect(nLeft, nTop, X(nX + nWidth) - nLeft, Y(nY + nHeight) - nTop);
 }
+
+QFont DialogFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}

@@ -22,3 +22,6 @@ private:
     int m_nBaseX = 6;
     int m_nBaseY = 13;
 };
+
+// The font of every dialog of the program: "MS Sans Serif", 8 points.
+QFont DialogFont();
