@@ -29,14 +29,6 @@ namespace {
 // The dialog's template size in dialog units, and its font.
 const int kDialogWidth = 333;
 const int kDialogHeight = 354;
-
-QFont DialogFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
-}
 } // namespace
 
 CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
@@ -61,6 +53,7 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
     connect(m_pProfileTypeBox, &QComboBox::activated, this, [this] { OnSelchangeProfileType(); });
     connect(m_pProfileBox, &QComboBox::activated, this, [this] { OnSelchangeProfile(); });
     connect(m_pTabs, &QTabBar::currentChanged, this, [this] { OnSelchangeTab(); });
+    ConnectProfileCommands();
     for (CEditListCtrl* pGrid : {m_pParamGrid, m_pScheduleGrid})
         connect(pGrid, &CEditListCtrl::ListItemChanged, this, &CZoktDlg::OnListItemChanged);
     m_pParamGrid->m_fnGetChoices = [this](int nRow, std::vector<std::string>& listChoices) {
@@ -286,6 +279,12 @@ void CZoktDlg::OnCommand(int nCommand)
         break;
     case ID_ABOUT:
         OnAbout();
+        break;
+    case ID_LOAD_WORKSPACE:
+        OnLoadWorkspace();
+        break;
+    case ID_SAVE_WORKSPACE:
+        OnSaveWorkspace();
         break;
     default:
         break;

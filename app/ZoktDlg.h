@@ -202,6 +202,17 @@ public:
     void OnGetGridChoices(int nRow, int nCol, std::vector<std::string>& listChoices);
     void OnListItemChanged(int nCtrlId, int nRow, int nCol, const std::string& strText);
 
+    // Profile management.
+    void OnAddProfile();
+    void OnRenameProfile();
+    void OnPowerOnCheck();
+    void OnDefaults();
+    void OnApplyToAllProfiles();
+
+    // Workspace files.
+    void OnLoadWorkspace();
+    void OnSaveWorkspace();
+
     void OnCancel();
     void OnExit();
     void OnAbout();
@@ -256,6 +267,12 @@ private:
     // The number of profiles the profile types in use hold between them.
     int CountProfilesInUse() const;
     void CreateMenus();
+    void ConnectProfileCommands();
+    // Makes the current instrument's working folder the current folder again.
+    void ReturnToWorkFolder();
+    // Selects the instrument a workspace names and merges the workspace into it; the status
+    // box and the boxes tell how it went.
+    void LoadWorkspaceBytes(const std::vector<unsigned char>& vecBytes);
     template <class T> T* AddControl(int nId, T* pControl, int nX, int nY, int nWidth, int nHeight);
     // Runs fn on the window's thread and waits for it.
     void RunOnGuiThread(const std::function<void()>& fn);
