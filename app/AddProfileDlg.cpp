@@ -1,10 +1,7 @@
 #include "app/AddProfileDlg.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
-#include "app/DialogUnits.h"
 #include "app/QtText.h"
 #include "instrument/PlainMessage.h"
 #include "instrument/Profile.h"
@@ -25,34 +22,16 @@ const char* const kszReservedNames[] = {"adult", "neonatal",   "custom", "neo", 
 } // namespace
 
 CAddProfileDlg::CAddProfileDlg(COwnerWindow* pOwner, QWidget* pParent)
-    : QDialog(pParent), m_pOwner(pOwner)
+    : CTemplateDialog(pParent, QStringLiteral("Add Profile"), kDialogWidth, kDialogHeight),
+      m_pOwner(pOwner)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Add Profile"));
-    setFont(DialogFont());
-    CDialogUnits units(font());
-    setFixedSize(units.X(kDialogWidth), units.Y(kDialogHeight));
-
-    auto* pLabel = new QLabel(QStringLiteral("Profile Name"), this);
-    pLabel->setGeometry(units.ToPixels(7, 16, 41, 12));
-    pLabel->setProperty("controlId", static_cast<int>(IDC_NAME_LABEL));
-    m_pName = new QLineEdit(this);
-    m_pName->setGeometry(units.ToPixels(57, 14, 70, 12));
-    m_pName->setProperty("controlId", static_cast<int>(IDC_NAME));
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pOk->setGeometry(units.ToPixels(22, 53, 50, 14));
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setGeometry(units.ToPixels(76, 53, 50, 14));
-    // Neither button is the default one: Enter in the name field runs OK through the field,
-    // so the name is always checked first.
-    for (QPushButton* pButton : {m_pOk, m_pCancel}) {
-        pButton->setAutoDefault(false);
-        pButton->setDefault(false);
-    }
-    connect(m_pOk, &QPushButton::clicked, this, &CAddProfileDlg::OnOK);
-    connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_pName, &QLineEdit::returnPressed, this, &CAddProfileDlg::OnOK);
+    AddStatic(IDC_NAME_LABEL, "Profile Name", 7, 16, 41, 12);
+    m_pName = AddControl(IDC_NAME, new QLineEdit, 57, 14, 70, 12);
+    // OK is not the default button: Enter in the name field runs OK through the field, so the
+    // name is always checked first.
+    AddButton(IDOK, "OK", false, 22, 53, 50, 14);
+    AddButton(IDCANCEL, "Cancel", false, 76, 53, 50, 14);
+    connect(m_pName, &QLineEdit::returnPressed, this, [this] { OnOK(); });
 }
 
 int CAddProfileDlg::DoModalEx(std::string* pstrResult, const ProfileList* pProfiles, bool bEdit)
@@ -60,11 +39,10 @@ int CAddProfileDlg::DoModalEx(std::string* pstrResult, const ProfileList* pProfi
     m_pstrResult = pstrResult;
     m_pProfiles = pProfiles;
     m_bEdit = bEdit;
-    OnInitDialog();
-    return exec() == QDialog::Accepted ? ID_OK : ID_CANCEL;
+    return DoModal();
 }
 
-bool CAddProfileDlg::OnInitDialog()
+void CAddProfileDlg::OnInitDialog()
 {
     if (m_bEdit) {
         setWindowTitle(QStringLiteral("Edit Profile"));
@@ -76,7 +54,6 @@ bool CAddProfileDlg::OnInitDialog()
     m_pName->setMaxLength(std::max(kMaxNameLength, static_cast<int>(m_pName->text().size())));
     m_pName->selectAll();
     m_pName->setFocus(Qt::OtherFocusReason);
-    return false;
 }
 
 void CAddProfileDlg::OnOK()
@@ -86,7 +63,7 @@ void CAddProfileDlg::OnOK()
         return;
     if (m_pstrResult)
         *m_pstrResult = strName;
-    accept();
+    CTemplateDialog::OnOK();
 }
 
 bool CAddProfileDlg::ValidateName(const std::string& strName)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/TemplateDialog.h"
+
 class QLineEdit;
-class QPushButton;
 class COwnerWindow;
 class CProfile;
 
@@ -14,7 +14,7 @@ class CProfile;
 // with a counter that grows with every opening for the whole run) or a changed one (edit
 // mode). A name is accepted only when ValidateName passes it; a refusal keeps the dialog open
 // with the field as typed. Its boxes go through the owner window.
-class CAddProfileDlg : public QDialog
+class CAddProfileDlg : public CTemplateDialog
 {
     Q_OBJECT
 
@@ -34,24 +34,20 @@ public:
 
     // Runs the dialog. In edit mode *pstrResult holds the current name on entry; the accepted
     // name is stored there. pProfiles: the profiles whose names the name must not repeat.
-    // Returns ID_OK when a name was accepted, else ID_CANCEL.
+    // Returns IDOK when a name was accepted, else IDCANCEL.
     int DoModalEx(std::string* pstrResult, const ProfileList* pProfiles, bool bEdit);
 
-    bool OnInitDialog();
-    void OnOK();
+    void OnInitDialog() override;
+    void OnOK() override;
     // Shows the first refusal (RefusalOf) in a plain box; true when there is none.
     bool ValidateName(const std::string& strName);
     // Why a name is refused, in the order the checks run; "" for a name accepted.
     static std::string RefusalOf(const std::string& strName, const ProfileList* pProfiles);
 
     QLineEdit* NameEdit() const { return m_pName; }
-    QPushButton* OkButton() const { return m_pOk; }
-    QPushButton* CancelButton() const { return m_pCancel; }
 
 private:
     QLineEdit* m_pName = nullptr;
-    QPushButton* m_pOk = nullptr;
-    QPushButton* m_pCancel = nullptr;
     const ProfileList* m_pProfiles = nullptr;
     std::string* m_pstrResult = nullptr;
     bool m_bEdit = false;

@@ -11,6 +11,14 @@ int MulDiv(int nValue, int nNum, int nDenom)
 }
 } // namespace
 
+QFont CDialogUnits::DialogFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}
+
 CDialogUnits::CDialogUnits(const QFont& font)
 {
     QFontMetrics metrics(font);
@@ -40,12 +48,4 @@ QRect CDialogUnits::ToPixels(int nX, int nY, int nWidth, int nHeight) const
     int nLeft = X(nX);
     int nTop = Y(nY);
     return QRect(nLeft, nTop, X(nX + nWidth) - nLeft, Y(nY + nHeight) - nTop);
-}
-
-QFont DialogFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
 }

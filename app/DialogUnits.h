@@ -11,6 +11,10 @@ class CDialogUnits
 public:
     explicit CDialogUnits(const QFont& font);
 
+    // The font of every dialog template of the program: 8-point MS Sans Serif, or the
+    // system's sans-serif face where that is missing.
+    static QFont DialogFont();
+
     int X(int nUnits) const;
     int Y(int nUnits) const;
     QRect ToPixels(int nX, int nY, int nWidth, int nHeight) const;
@@ -22,6 +26,3 @@ private:
     int m_nBaseX = 6;
     int m_nBaseY = 13;
 };
-
-// The font of every dialog of the program: "MS Sans Serif", 8 points.
-QFont DialogFont();

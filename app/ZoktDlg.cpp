@@ -26,7 +26,7 @@
 #include "instrument/Instrument.h"
 
 namespace {
-// The dialog's template size in dialog units, and its font.
+// The dialog's template size in dialog units.
 const int kDialogWidth = 333;
 const int kDialogHeight = 354;
 } // namespace
@@ -37,7 +37,7 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Orvanta Instrument Configuration Tool"));
     setWindowIcon(QIcon(QPixmap(g_apszAppIcon)));
-    setFont(DialogFont());
+    setFont(CDialogUnits::DialogFont());
     m_pUnits = std::make_unique<CDialogUnits>(font());
     CreateMenus();
     CreateControls();
@@ -280,6 +280,9 @@ void CZoktDlg::OnCommand(int nCommand)
     case ID_ABOUT:
         OnAbout();
         break;
+    case ID_ADVANCED:
+        OnAdvanced();
+        break;
     case ID_LOAD_WORKSPACE:
         OnLoadWorkspace();
         break;
@@ -290,8 +293,6 @@ void CZoktDlg::OnCommand(int nCommand)
         break;
     }
 }
-
-void CZoktDlg::OnAbout() {}
 
 void CZoktDlg::OnExit()
 {

@@ -215,7 +215,9 @@ public:
 
     void OnCancel();
     void OnExit();
+    // Help > About ZOKT, Options > Advanced: the dialogs.
     void OnAbout();
+    void OnAdvanced();
     void OnCommand(int nCommand);
 
     // The controls whose states SaveControlStates records, in the order of m_anSavedStates.

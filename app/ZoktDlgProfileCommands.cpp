@@ -75,7 +75,7 @@ void CZoktDlg::OnAddProfile()
         strName = pType->m_strName;
     } else {
         CAddProfileDlg dlg(this, this);
-        if (dlg.DoModalEx(&strName, &pType->m_listProfiles, false) != ID_OK)
+        if (dlg.DoModalEx(&strName, &pType->m_listProfiles, false) != CAddProfileDlg::IDOK)
             return;
     }
 
@@ -121,7 +121,7 @@ void CZoktDlg::OnRenameProfile()
     if (!pProfile)
         return;
     CAddProfileDlg dlg(this, this);
-    if (dlg.DoModalEx(&pProfile->m_strName, &pType->m_listProfiles, true) != ID_OK)
+    if (dlg.DoModalEx(&pProfile->m_strName, &pType->m_listProfiles, true) != CAddProfileDlg::IDOK)
         return;
     m_pProfileBox->clear();
     int nSelect = 0;
