@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "instrument/TavikInstrument.h"
+#include "platform/Files.h"
 
 // The main window with the program's own instruments (their rules and workspaces; these tests
 // never connect them), its boxes recorded as CTestZoktDlg records them and its file chooser
@@ -24,6 +25,10 @@ public:
     // The next chooser's answer: a path, or "" to cancel. An empty queue cancels.
     std::deque<std::string> m_queFiles;
     std::vector<SChooser> m_vecChoosers;
+    // As the system's file dialog may, the chooser leaves this folder current when it is set.
+    std::string m_strChooserFolder;
+    // The window's own file dialog answers instead of the queue.
+    bool m_bRealChooser = false;
 
     CTavikInstrument* Instrument(int nFamily) const
     {
@@ -42,6 +47,10 @@ protected:
     {
         m_vecChoosers.push_back(
             {bOpen, strDefaultExt.toStdString(), strFilter.toStdString(), strPath.toStdString()});
+        if (!m_strChooserFolder.empty())
+            SetCurrentFolder(m_strChooserFolder);
+        if (m_bRealChooser)
+            return CZoktDlg::ShowFileChooser(bOpen, strDefaultExt, strFilter, strPath);
         if (m_queFiles.empty())
             return false;
         std::string strAnswer = m_queFiles.front();
