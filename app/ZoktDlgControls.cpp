@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 
 #include "app/EditListCtrl.h"
 #include "app/ZoktDlg.h"
@@ -30,6 +31,9 @@ bool IsOneOf(const std::string& str, std::initializer_list<const char*> listName
 
 void CZoktDlg::UpdateControls()
 {
+    // The operation's own last steps give the controls back; nothing else may during it.
+    if (m_bOperationRunning)
+        return;
     CProfileType* pType = GetCurrentProfileType();
     CProfile* pProfile = GetCurrentProfile(pType);
     if (pProfile && pType->m_nProfiles >= 1) {
@@ -64,6 +68,7 @@ void CZoktDlg::UpdateControls()
                                : QStringLiteral("Edit Profile"));
     m_pRead->setEnabled(true);
     m_pProfileTypeBox->setEnabled(true);
+    m_pTabs->setEnabled(true);
     for (QMenu* pMenu : m_vecMenus)
         pMenu->menuAction()->setEnabled(true);
 }
@@ -107,6 +112,8 @@ void CZoktDlg::SaveControlStates()
 
 void CZoktDlg::RestoreControlStates()
 {
+    if (m_bOperationRunning)
+        return;
     for (int i = 0; i < kSavedControls; ++i) {
         // The parameter grid gets its state from the profile shown, not from the record.
         if (kSavedControlIds[i] == IDC_PARAM_LIST)

@@ -135,6 +135,10 @@ bool CZoktDlg::SaveSettings()
 
 void CZoktDlg::OnCancel()
 {
+    // Cancel, Esc and File > Exit wait for the end of an operation: the worker still uses
+    // the instrument and the window.
+    if (m_bOperationRunning)
+        return;
     CommitOpenEdits();
     SaveSettings();
     QDialog::reject();

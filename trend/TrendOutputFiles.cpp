@@ -29,6 +29,25 @@ void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string
     strCsv += ',';
 }
 
+void StepRowTime(SRowTime& t, int nInterval, LeapYearRule fnLeapYear)
+{
+    t.nSecond += nInterval;
+    t.nMinute += t.nSecond / 60;
+    t.nSecond %= 60;
+    t.nHour += t.nMinute / 60;
+    t.nMinute %= 60;
+    t.nDay += t.nHour / 24;
+    t.nHour %= 24;
+    while (t.nDay > MonthDays(t.nMonth, fnLeapYear(t.nYear))) {
+        t.nDay -= MonthDays(t.nMonth, fnLeapYear(t.nYear));
+        ++t.nMonth;
+        if (t.nMonth > 12) {
+            t.nMonth = 1;
+            ++t.nYear;
+        }
+    }
+}
+
 SRowTime RowTimeOf(CInstrumentTime* pTime, std::int64_t t)
 {
     std::tm tm{};

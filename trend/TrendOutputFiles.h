@@ -20,6 +20,13 @@ struct SRowTime
     int nSecond = 0;
 };
 
+// Whether a year is a leap year, by the calendar rule of an exporter.
+using LeapYearRule = bool (*)(std::int64_t nYear);
+
+// The row time nInterval seconds on, carried into minutes, hours, days, months and years; the
+// month lengths by the leap rule.
+void StepRowTime(SRowTime& t, int nInterval, LeapYearRule fnLeapYear);
+
 // The row time of t: the instrument's local time through pTime; the UTC breakdown when pTime is
 // null or the conversion fails; 1970-01-01 00:00:00 for a time the calendar cannot hold.
 SRowTime RowTimeOf(CInstrumentTime* pTime, std::int64_t t);

@@ -338,16 +338,12 @@ CTrendProcessor::EArchiveResult CTrendProcessor::ProcessArchive(const std::strin
         ctx.strSerial = m_szSerial;
         ctx.bSerialKnown = m_bSerialKnown;
         bResult = m_exporters.fnExport4102(ctx);
-        if (!ctx.bNotSupported && ctx.bSessionRecords) {
+        if (ctx.bSessionRecords) {
             const bool bRecords = m_exporters.fnSessionRecords(ctx, ctx.strSessionRecordsPath);
             bResult = bResult && bRecords;
         }
     }
     m_strTimeZone = time.m_strTimeZone;
-    if (ctx.bNotSupported) {
-        RefuseVersion();
-        return ARCHIVE_STOP;
-    }
 
     if (bResult) {
         SendStatus(Format("%s Processing successful!", TimeText().c_str()));

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
-#include "DialogPicture.h"
+#include "DialogTestSupport.h"
 #include "TestSerialConfigDlg.h"
 #include "app/AboutDlg.h"
 #include "app/AdvancedDlg.h"

@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "DialogTestSupport.h"
 #include "TestSerialConfigDlg.h"
 #include "app/QtText.h"
 #include "app/SerialConfigDlg.h"
 #include "link/SerialConnection.h"
 
 namespace {
-
-std::vector<std::string> Entries(const QComboBox* pCombo)
-{
-    std::vector<std::string> vecEntries;
-    for (int i = 0; i < pCombo->count(); ++i)
-        vecEntries.push_back(FromQString(pCombo->itemText(i)));
-    return vecEntries;
-}
 
 const char* const kComBox = "Please enter \"COM\" followed by\n number of the com port";
 const char* const kRangeBox = "Please enter a valid com port no. (1-512)";
@@ -56,7 +49,7 @@ TEST(SerialConfigDlgTest, ListsThePresentDevicesAndPreselectsTheOneInUse)
         dlg.m_pInstrument = &instrument;
         dlg.m_pSerialConnection = &serial;
         dlg.OnInitDialog();
-        EXPECT_EQ(Entries(dlg.m_comboPort), c.vecListed) << c.name;
+        EXPECT_EQ(ComboEntries(dlg.m_comboPort), c.vecListed) << c.name;
         EXPECT_EQ(dlg.m_comboPort->currentIndex(), c.nSelected) << c.name;
         if (c.nSelected < 0) {
             EXPECT_EQ(dlg.m_comboPort->currentText(), QString()) << c.name;
@@ -93,7 +86,7 @@ TEST(SerialConfigDlgTest, OffersTheFamilysRatesAndTheLastWhenTheRateIsNotAmongTh
         dlg.m_pInstrument = &instrument;
         dlg.m_pSerialConnection = &serial;
         dlg.OnInitDialog();
-        EXPECT_EQ(Entries(dlg.m_comboBaud), c.vecListed) << c.family << " " << c.nRate;
+        EXPECT_EQ(ComboEntries(dlg.m_comboBaud), c.vecListed) << c.family << " " << c.nRate;
         EXPECT_EQ(FromQString(dlg.m_comboBaud->currentText()), c.strSelected)
             << c.family << " " << c.nRate;
         EXPECT_EQ(serial.m_nBaudRate, c.nRate) << "nothing changes before OK";

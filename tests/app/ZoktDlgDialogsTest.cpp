@@ -1,10 +1,9 @@
 #include <QAction>
 #include <QComboBox>
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "DialogTestSupport.h"
 #include "ModalDialogDriver.h"
 #include "app/AboutDlg.h"
 #include "app/AdvancedDlg.h"
@@ -24,13 +23,6 @@ protected:
         pAction->trigger();
     }
 
-    static void Click(CTemplateDialog* pDialog, int nId)
-    {
-        auto* pButton = qobject_cast<QPushButton*>(pDialog->GetDlgItem(nId));
-        ASSERT_NE(pButton, nullptr) << nId;
-        QTest::mouseClick(pButton, Qt::LeftButton);
-    }
-
     CWindowFixture m_fixture;
     CTestZoktDlg m_dlg;
 };
@@ -41,7 +33,7 @@ TEST_F(ZoktDlgDialogsTest, HelpAboutShowsTheAboutBox)
 {
     auto pDriver = CModalDialogDriver::When<CAboutDlg>([](CAboutDlg* pAbout) {
         EXPECT_EQ(pAbout->windowTitle(), QStringLiteral("About ZOKT"));
-        Click(pAbout, CTemplateDialog::IDOK);
+        ClickButton(pAbout, CTemplateDialog::IDOK);
     });
     Trigger(CZoktDlg::ID_ABOUT);
     EXPECT_TRUE(pDriver->Ran());
@@ -56,7 +48,7 @@ TEST_F(ZoktDlgDialogsTest, AdvancedSetsTheCurrentInstrumentsZoneWhichIsSavedOnCl
         int nIndex = pAdvanced->m_comboTimeZone->findText(QStringLiteral("Etc/GMT-10"));
         ASSERT_GE(nIndex, 0);
         pAdvanced->m_comboTimeZone->setCurrentIndex(nIndex);
-        Click(pAdvanced, CTemplateDialog::IDOK);
+        ClickButton(pAdvanced, CTemplateDialog::IDOK);
     });
     Trigger(CZoktDlg::ID_ADVANCED);
     EXPECT_TRUE(pDriver->Ran());
@@ -68,7 +60,7 @@ TEST_F(ZoktDlgDialogsTest, AdvancedSetsTheCurrentInstrumentsZoneWhichIsSavedOnCl
     pDriver = CModalDialogDriver::When<CAdvancedDlg>([](CAdvancedDlg* pAdvanced) {
         EXPECT_EQ(FromQString(pAdvanced->m_comboTimeZone->currentText()), "Etc/GMT-10");
         pAdvanced->m_comboTimeZone->setCurrentIndex(0);
-        Click(pAdvanced, CTemplateDialog::IDCANCEL);
+        ClickButton(pAdvanced, CTemplateDialog::IDCANCEL);
     });
     Trigger(CZoktDlg::ID_ADVANCED);
     EXPECT_TRUE(pDriver->Ran());

@@ -500,16 +500,16 @@ TEST_F(TrendProcessorTest, EntriesDifferingOnlyInCaseAreRefused)
     EXPECT_TRUE(m_vecContexts.empty());
 }
 
-TEST_F(TrendProcessorTest, MissingExporterIsReportedAsNotSupported)
+// Every version from 4100 to 4105 has its exporter: one that fails is a parse error, never an
+// unsupported version.
+TEST_F(TrendProcessorTest, AFailingExporterIsAParseError)
 {
-    m_proc.m_exporters.fnExport4101 = [](STrendExportContext& ctx) {
-        ctx.bNotSupported = true;
-        return false;
-    };
+    m_proc.m_exporters.fnExport4101 = [](STrendExportContext&) { return false; };
     Add("Trend_1", Archive(4101));
     EXPECT_FALSE(m_proc.ProcessTrend(m_temp.Path()));
-    EXPECT_EQ(g_nCommStatus, COMM_VERSION_NOT_SUPPORTED);
-    EXPECT_EQ(m_wnd.BoxTexts(), std::vector<std::string>{"Trend Version Not Supported!"});
+    EXPECT_EQ(g_nCommStatus, COMM_TREND_PARSE_ERROR);
+    EXPECT_TRUE(m_wnd.BoxTexts().empty());
+    EXPECT_TRUE(HasLineEnding(Lines(), " Parsing error!"));
     EXPECT_TRUE(FileExists(Zip("Trend_1")));
 }
 
