@@ -357,8 +357,6 @@ private:
     int CountProfilesInUse() const;
     void CreateMenus();
     void ConnectProfileCommands();
-    // Makes the current instrument's working folder the current folder again.
-    void ReturnToWorkFolder();
     // Selects the instrument a workspace names and merges the workspace into it; the status
     // box and the boxes tell how it went.
     void LoadWorkspaceBytes(const std::vector<unsigned char>& vecBytes);

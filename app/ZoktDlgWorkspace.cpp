@@ -15,12 +15,6 @@ const char* const kszNotCompatible = "This workspace is not compatible with this
                                      "Please create a new workspace.";
 } // namespace
 
-void CZoktDlg::ReturnToWorkFolder()
-{
-    if (m_pInstrument)
-        SetCurrentFolder(m_pInstrument->m_strWorkFolder);
-}
-
 void CZoktDlg::OnLoadWorkspace()
 {
     if (!m_pInstrument)
