@@ -340,12 +340,6 @@ int CTavikSession::SendConfigFiles(int nKind)
                 return 0;
             }
             break;
-        case 0:
-        case 1:
-        case 2:
-        case 8:
-            ++m_nFilesSent;
-            break;
         case 3:
         case 4:
             if (m_wProtocolRev < kRevZrsPolicy) {
@@ -354,12 +348,19 @@ int CTavikSession::SendConfigFiles(int nKind)
                 }
                 return 0;
             }
-            ++m_nFilesSent;
             break;
         default:
             break;
         }
         choice = ChooseFolder(nKind, m_nConfigType, bNorrimNew, bModel1);
+        // A send of these types counts itself when it starts, and each expected file that is
+        // missing takes the count back. A kind with no folder expects nothing and takes nothing
+        // back, so it counts nothing: a balance must never show a file that was not sent.
+        const bool bCounted = m_nConfigType == 0 || m_nConfigType == 1 || m_nConfigType == 2 ||
+                              m_nConfigType == 3 || m_nConfigType == 4 || m_nConfigType == 8;
+        if (bCounted && choice.pszFolder != nullptr) {
+            ++m_nFilesSent;
+        }
     }
     const std::string strFolder =
         choice.pszFolder != nullptr ? JoinPath(m_szWorkDir, choice.pszFolder) : std::string();
