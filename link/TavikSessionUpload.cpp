@@ -10,6 +10,7 @@
 #include "platform/Diag.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/SystemMessage.h"
 #include "platform/Text1252.h"
 
 namespace {
@@ -353,17 +354,22 @@ int CTavikSession::SendConfigFiles(int nKind)
             break;
         }
         choice = ChooseFolder(nKind, m_nConfigType, bNorrimNew, bModel1);
+        if (choice.pszFolder == nullptr) {
+            // No folder applies: nothing is sent and nothing counted, whatever the kind's
+            // missing-file line says, so that the balance never shows a file that was not sent.
+            const int nCounter = m_nFilesSent;
+            const int nResult = SendFilesFromFolder(std::string(), nKind);
+            m_nFilesSent = nCounter;
+            return nResult;
+        }
         // A send of these types counts itself when it starts, and each expected file that is
-        // missing takes the count back. A kind with no folder expects nothing and takes nothing
-        // back, so it counts nothing: a balance must never show a file that was not sent.
-        const bool bCounted = m_nConfigType == 0 || m_nConfigType == 1 || m_nConfigType == 2 ||
-                              m_nConfigType == 3 || m_nConfigType == 4 || m_nConfigType == 8;
-        if (bCounted && choice.pszFolder != nullptr) {
+        // missing takes the count back.
+        if (m_nConfigType == 0 || m_nConfigType == 1 || m_nConfigType == 2 || m_nConfigType == 3 ||
+            m_nConfigType == 4 || m_nConfigType == 8) {
             ++m_nFilesSent;
         }
     }
-    const std::string strFolder =
-        choice.pszFolder != nullptr ? JoinPath(m_szWorkDir, choice.pszFolder) : std::string();
+    const std::string strFolder = JoinPath(m_szWorkDir, choice.pszFolder);
     if (choice.pszLine != nullptr && m_pWnd != nullptr) {
         m_pWnd->PostStatus(Format(choice.pszLine, strFolder.c_str()));
     }
@@ -379,9 +385,7 @@ int CTavikSession::SendFilesFromFolder(const std::string& strFolder, int nKind)
     }
     m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
     if (nKind == 12 && m_wProtocolRev < kRevScoringTemplate) {
-        if (m_pWnd != nullptr) {
-            m_pWnd->MessageBox(kszScoringRefused, "", MB_ICON_NONE, MB_BUTTONS_OK);
-        }
+        ShowSystemMessage(m_pWnd, kszScoringRefused);
         return 0;
     }
 
