@@ -221,6 +221,13 @@ int CTavikSession::AwaitAnswer(bool bKeepBuffered)
                 m_pConnection->Read(m_abFrame, kReadChunk, static_cast<unsigned>(m_nReadTimeout));
             if (nRead <= 0) {
                 m_wFrameLen = 0;
+                if (m_pConnection->IsLinkRefused()) {
+                    // No time-out: the link failed as a refused connect does, and says so.
+                    DiagWrite("Link refused by the instrument\n");
+                    g_nCommStatus = COMM_CONNECTION_FAILED;
+                    ShowTimeoutError();
+                    return 0;
+                }
                 return FailWait("Should TIMEOUT\n");
             }
             const int nKept = nRead < kReadChunk ? nRead : kReadChunk;
