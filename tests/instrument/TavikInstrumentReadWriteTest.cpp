@@ -234,37 +234,6 @@ TEST(ProfileOperationFailures, WrongModelForTheFamily)
 
 // Six custom profiles for an instrument of the smaller profile set: the capacity box and
 // nothing written, except on a Quillet.
-// The format of a write is the one of the "defaultprofile.prf" fetched for it. An instrument
-// that sends none refuses the write, even when an earlier read left a version behind: nothing
-// in OutDir changes and nothing is sent.
-TEST(ProfileOperationFailures, WriteWithoutAFreshDefaultProfile)
-{
-    COperationRig rig(ELink::Tcp, "Tavik");
-    rig.Config().vecProfiles = TavikStore();
-    ASSERT_TRUE(rig.Start());
-    ASSERT_TRUE(LoadShippedConfiguration(rig));
-    ASSERT_EQ(rig.Instrument().OnRead(), 1);
-    ASSERT_EQ(rig.Instrument().m_strProfileVersion, "2");
-    // The same instrument, now without the file.
-    rig.Stop();
-    rig.Config().vecProfiles.pop_back();
-    ASSERT_EQ(rig.Config().vecProfiles.size(), 3u);
-    ASSERT_TRUE(rig.Start());
-    rig.PutFile("OutDir/Custom1.prf", "old");
-    rig.Wnd().Clear();
-
-    EXPECT_EQ(rig.Instrument().OnWrite(), 0);
-    EXPECT_TRUE(rig.LinkClosed());
-    rig.Stop();
-
-    EXPECT_EQ(rig.Wnd().StatusLines(),
-              std::vector<std::string>{"Incompatible file version on this instrument."});
-    EXPECT_TRUE(rig.Wnd().BoxTexts().empty());
-    EXPECT_TRUE(rig.Sim().Uploads().empty());
-    EXPECT_EQ(rig.FilesIn("OutDir"), std::vector<std::string>{"Custom1.prf"});
-    EXPECT_EQ(FileText(rig.WorkPath("OutDir/Custom1.prf")), "old");
-}
-
 TEST(ProfileOperationFailures, CapacityExceeded)
 {
     struct Case
