@@ -11,6 +11,14 @@ int MulDiv(int nValue, int nNum, int nDenom)
 }
 } // namespace
 
+QFont CDialogUnits::DialogFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}
+
 CDialogUnits::CDialogUnits(const QFont& font)
 {
     QFontMetrics metrics(font);

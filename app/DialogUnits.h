@@ -11,6 +11,10 @@ class CDialogUnits
 public:
     explicit CDialogUnits(const QFont& font);
 
+    // The font of every dialog template of the program: 8-point MS Sans Serif, or the
+    // system's sans-serif face where that is missing.
+    static QFont DialogFont();
+
     int X(int nUnits) const;
     int Y(int nUnits) const;
     QRect ToPixels(int nX, int nY, int nWidth, int nHeight) const;

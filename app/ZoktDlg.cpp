@@ -26,17 +26,9 @@
 #include "instrument/Instrument.h"
 
 namespace {
-// The dialog's template size in dialog units, and its font.
+// The dialog's template size in dialog units.
 const int kDialogWidth = 333;
 const int kDialogHeight = 354;
-
-QFont DialogFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
-}
 } // namespace
 
 CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
@@ -45,7 +37,7 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Orvanta Instrument Configuration Tool"));
     setWindowIcon(QIcon(QPixmap(g_apszAppIcon)));
-    setFont(DialogFont());
+    setFont(CDialogUnits::DialogFont());
     m_pUnits = std::make_unique<CDialogUnits>(font());
     CreateMenus();
     CreateControls();
@@ -61,6 +53,7 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
     connect(m_pProfileTypeBox, &QComboBox::activated, this, [this] { OnSelchangeProfileType(); });
     connect(m_pProfileBox, &QComboBox::activated, this, [this] { OnSelchangeProfile(); });
     connect(m_pTabs, &QTabBar::currentChanged, this, [this] { OnSelchangeTab(); });
+    ConnectProfileCommands();
     for (CEditListCtrl* pGrid : {m_pParamGrid, m_pScheduleGrid})
         connect(pGrid, &CEditListCtrl::ListItemChanged, this, &CZoktDlg::OnListItemChanged);
     m_pParamGrid->m_fnGetChoices = [this](int nRow, std::vector<std::string>& listChoices) {
@@ -70,6 +63,9 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
                                                  std::vector<std::string>& listChoices) {
         OnGetGridChoices(nRow, nCol, listChoices);
     };
+    connect(m_pRead, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(m_pWrite, &QPushButton::clicked, this, [this] { OnWrite(); });
+    connect(m_pRemoveProfile, &QPushButton::clicked, this, [this] { OnRemoveProfile(); });
     m_serialConnection.m_pWnd = this;
     m_tcpConnection.m_pWnd = this;
     m_sslConnection.m_pWnd = this;
@@ -77,6 +73,12 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
 
 CZoktDlg::~CZoktDlg()
 {
+    // A running worker uses the instrument, the connections and the window: it ends first,
+    // its calls to the window still being served.
+    while (!m_bWorkerDone)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (m_workerThread.joinable())
+        m_workerThread.join();
     qApp->removeEventFilter(this);
     // An edit still open is dropped: the profiles go with the window.
     m_pParamGrid->blockSignals(true);
@@ -280,6 +282,9 @@ void CZoktDlg::CommitOpenEdits()
 
 void CZoktDlg::OnCommand(int nCommand)
 {
+    // The menus are off while an operation runs; a command that still arrives is dropped.
+    if (m_bOperationRunning)
+        return;
     switch (nCommand) {
     case ID_EXIT:
         OnExit();
@@ -287,12 +292,49 @@ void CZoktDlg::OnCommand(int nCommand)
     case ID_ABOUT:
         OnAbout();
         break;
+    case ID_DOWNLOAD_TREND:
+        OnDownloadTrend();
+        break;
+    case ID_SEND_TCPIP_CONFIG:
+        OnSendTcpIpConfig();
+        break;
+    case ID_POST_PROCESS_TREND:
+        OnPostProcessTrend();
+        break;
+    case ID_SEND_SSL_CONFIG:
+        OnSendSslConfig();
+        break;
+    case ID_SEND_ZRS_SSL_CONFIG:
+        OnSendZrsSslConfig();
+        break;
+    case ID_HIDDEN_OPERATION:
+        OnHiddenOperation();
+        break;
+    case ID_SEND_SCORING_TEMPLATE:
+        OnSendScoringTemplate();
+        break;
+    case ID_SEND_POLICY_FILE:
+        OnSendPolicyFile();
+        break;
+    case ID_SEND_VPN_CONFIG:
+        OnSendVpnConfig();
+        break;
+    case ID_SETUP_CONNECTION:
+        OnSetupConnection();
+        break;
+    case ID_ADVANCED:
+        OnAdvanced();
+        break;
+    case ID_LOAD_WORKSPACE:
+        OnLoadWorkspace();
+        break;
+    case ID_SAVE_WORKSPACE:
+        OnSaveWorkspace();
+        break;
     default:
         break;
     }
 }
-
-void CZoktDlg::OnAbout() {}
 
 void CZoktDlg::OnExit()
 {
@@ -306,7 +348,7 @@ void CZoktDlg::reject()
 
 void CZoktDlg::closeEvent(QCloseEvent* pEvent)
 {
-    if (!m_bCloseEnabled) {
+    if (!m_bCloseEnabled || m_bOperationRunning) {
         pEvent->ignore();
         return;
     }

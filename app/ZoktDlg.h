@@ -2,11 +2,15 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <array>
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "instrument/ConfigFileOwner.h"
@@ -92,6 +96,23 @@ public:
         ID_SAVE_WORKSPACE = 57603,
     };
 
+    // Operation codes of m_nOperation.
+    enum
+    {
+        OP_REMOVE_PROFILE = 0,
+        OP_READ = 1,
+        OP_WRITE = 2,
+        OP_DOWNLOAD_TREND = 3,
+        OP_SEND_TCPIP_CONFIG = 4,
+        OP_SEND_VPN_CONFIG = 5,
+        OP_SEND_SSL_CONFIG = 6,
+        OP_SEND_ZRS_SSL_CONFIG = 7,
+        OP_POST_PROCESS_TREND = 8,
+        OP_HIDDEN = 9,
+        OP_SEND_SCORING_TEMPLATE = 10,
+        OP_SEND_POLICY_FILE = 11,
+    };
+
     explicit CZoktDlg(QWidget* pParent = nullptr);
     ~CZoktDlg() override;
 
@@ -166,6 +187,12 @@ public:
     // entries have no parameter-grid rows: FindScheduleControl maps the schedule grid.
     // Position to row (*pnRow -1): *pnRow becomes the row of the control at *pnPos.
     CParamControl* FindControlForRow(int* pnPos, int* pnRow, CProfileType* pType);
+    // The control of parameter-grid row nRow of the current tab, *pnListPos (when given) its
+    // position in the type's control list; null when no control is that row.
+    CParamControl* ControlAtRow(CProfileType* pType, int nRow, int* pnListPos);
+    // The parameter-grid row of the control at list position nListPos; -1 when the current tab
+    // does not show it.
+    int RowOfControl(CProfileType* pType, int nListPos);
     // The control shown in schedule-grid row nRow of the current tab; *pnPos (when given) its
     // position in the control list.
     CParamControl* FindScheduleControl(int nRow, CProfileType* pType, int* pnPos = nullptr);
@@ -179,15 +206,82 @@ public:
     std::string TabLabelOf(const CParamControl& control);
     void UpdateControls();
 
+    // Control states around an operation. DisableControls turns off the operation buttons,
+    // both profile boxes, the close command and the top-level menus; EnableControls turns them
+    // on again, with every popup item but the one at position 6 (Post Process Trend stays
+    // grayed). SaveControlStates records the enabled state of the ten controls of
+    // kSavedControlIds; RestoreControlStates gives them back, the parameter grid excepted.
+    void DisableControls();
+    void EnableControls();
+    void SaveControlStates();
+    void RestoreControlStates();
+
+    // Operations. Each command sets m_nOperation and starts it. StartOperation runs the
+    // operation's first steps on the window's thread (refusals, choosers, conversions), the
+    // instrument call on a worker thread, and the last steps (result text, control states,
+    // display) on the window's thread again when the worker has posted its end.
+    void OnRead();
+    void OnWrite();
+    void OnRemoveProfile();
+    void OnDownloadTrend();
+    void OnPostProcessTrend();
+    void OnSendTcpIpConfig();
+    void OnSendVpnConfig();
+    void OnSendSslConfig();
+    void OnSendZrsSslConfig();
+    void OnSendScoringTemplate();
+    void OnHiddenOperation();
+    void OnSendPolicyFile();
+    void StartOperation();
+    // From an operation's start until its last steps begin: the operation controls, the
+    // grids, the tabs and Apply Settings to All Profiles are off, and closing is refused.
+    bool IsOperationRunning() const { return m_bOperationRunning; }
+
+    // Removes the current profile from its type in memory, renumbers the type's remaining
+    // profiles (file names, file map and keys) and shows the profile before it.
+    void RemoveProfileLocally();
+    // Makes the instrument of a family index (0 Tavik, 1 Norrim, 2 Morlan, 3 Quillet) current
+    // and shows it; false, with nothing changed, when the configuration names no such family.
+    bool SelectInstrument(int nIndex);
+
     // The grids' questions and reports.
     void OnGetListChoices(int nRow, std::vector<std::string>& listChoices);
     void OnGetGridChoices(int nRow, int nCol, std::vector<std::string>& listChoices);
     void OnListItemChanged(int nCtrlId, int nRow, int nCol, const std::string& strText);
 
+    // Profile management.
+    void OnAddProfile();
+    void OnRenameProfile();
+    void OnPowerOnCheck();
+    void OnDefaults();
+    void OnApplyToAllProfiles();
+
+    // Workspace files.
+    void OnLoadWorkspace();
+    void OnSaveWorkspace();
+
     void OnCancel();
     void OnExit();
+    // Help > About ZOKT, Options > Setup Connection and Advanced: the dialogs.
     void OnAbout();
+    void OnSetupConnection();
+    void OnAdvanced();
     void OnCommand(int nCommand);
+
+    // The controls whose states SaveControlStates records, in the order of m_anSavedStates.
+    static constexpr int kSavedControlIds[] = {
+        IDC_PROFILE_TYPE, IDC_PARAM_LIST, IDC_PROFILE, IDC_ADD_PROFILE, IDC_REMOVE_PROFILE,
+        IDC_DEFAULTS,     IDC_POWER_ON,   IDC_RENAME,  IDC_WRITE,       IDC_READ};
+    static constexpr int kSavedControls = 10;
+    // Recorded enabled states; all enabled until the first record, so a restore before any
+    // record leaves the controls usable.
+    std::array<int, kSavedControls> m_anSavedStates{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+    int m_nOperation = OP_READ;
+    // The Send SSL Configuration dialog's answer: client or server certificates; both false
+    // when it was cancelled.
+    bool m_bSslClient = false;
+    bool m_bSslServer = false;
 
     int m_nMaxLogExtent = 0;
     int m_nMaxCharWidth = 0;
@@ -207,6 +301,11 @@ public:
     CInstrument* m_pInstrument = nullptr;
     std::unique_ptr<CInstrument> m_apInstruments[kFamilyCount];
 
+signals:
+    // An operation has ended: its last steps are done (also when a refusal or a cancelled
+    // chooser ended it before the instrument was called).
+    void OperationEnded(int nOperation);
+
 protected:
     // A new instrument of a family; tests hand out their own.
     virtual std::unique_ptr<CInstrument> CreateInstrument(const std::string& strCodename,
@@ -223,11 +322,63 @@ protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
+    // What one operation works with, taken on the window's thread before the worker starts.
+    struct SOperationRun
+    {
+        int nCode = 0;
+        CInstrument* pInstrument = nullptr;
+        std::string strFileName;   // remove: the profile's file name
+        std::string strRemoteName; // remove on a Norrim: the instrument's name of that file
+        bool bTwoStepRemove = false;
+        std::string strPath; // trend: the download folder or the archive to process
+        bool bClient = false;
+        int nResult = 0;
+    };
+    // The first steps; false when the operation ended in them (refused or cancelled).
+    bool PrepareOperation(SOperationRun& run);
+    // The worker's part: the instrument call alone. Its result goes to EndOperation.
+    static int DoOperation(const SOperationRun& run);
+    void EndOperation(const SOperationRun& run);
+    // Clears the status box, records the control states when asked, and turns the controls
+    // off for the operation: the operation controls, and the grids, the tabs and Apply All,
+    // whose states are kept to be given back by ReleaseControls.
+    void HoldControls(bool bSaveStates);
+    void ReleaseControls();
+    // The current folder becomes the current instrument's working folder again.
+    void ReturnToWorkFolder();
+    // Ends an operation that ended before its instrument call: the control states by
+    // UpdateControls, the working folder, the end signal.
+    void EndOperationEarly(int nCode);
+
     void CreateControls();
+    // The nine operation buttons and boxes, the close command and the top-level menus.
+    void SetOperationControls(bool bEnable);
+    // The number of profiles the profile types in use hold between them.
+    int CountProfilesInUse() const;
     void CreateMenus();
+    void ConnectProfileCommands();
+    // Selects the instrument a workspace names and merges the workspace into it; the status
+    // box and the boxes tell how it went.
+    void LoadWorkspaceBytes(const std::vector<unsigned char>& vecBytes);
     template <class T> T* AddControl(int nId, T* pControl, int nX, int nY, int nWidth, int nHeight);
     // Runs fn on the window's thread and waits for it.
     void RunOnGuiThread(const std::function<void()>& fn);
+
+    // Cell edits. A control's stored value is the current profile's value at its list position;
+    // SetControlValue sets it and, when the current tab shows the control, its cell.
+    std::string StoredValue(CProfileType* pType, int nPos);
+    void SetControlValue(CProfileType* pType, int nPos, const std::string& strValue);
+    // The checks and rules of one edited value of the parameter grid, for the control at list
+    // position nPos (also when the current tab does not show it).
+    void OnParamItemChanged(CProfileType* pType, int nPos, const std::string& strText);
+    void OnScheduleItemChanged(int nRow, int nCol);
+    void NormaliseScheduleRow(int nRow, int nCol);
+    bool UsbProtocolTaken(CProfileType* pType, const CParamControl& edited,
+                          const std::string& strText);
+    void ApplyHemxUnit(CProfileType* pType, const std::string& strUnit);
+    void CheckValueRange(CProfileType* pType, int nPos, const std::string& strText);
+    void ApplyEnumRules(CProfileType* pType, int nPos, const std::string& strText);
+    void AdjustHistogram(CProfileType* pType, int nPos);
 
     std::unique_ptr<CDialogUnits> m_pUnits;
     QWidget* m_pClient = nullptr;
@@ -255,6 +406,12 @@ private:
     QProgressBar* m_pProgress = nullptr;
 
     bool m_bCloseEnabled = true;
+    bool m_bOperationRunning = false;
+    // The worker of the operation that runs; joined when its end has arrived.
+    std::thread m_workerThread;
+    std::atomic<bool> m_bWorkerDone{true};
+    // States of the controls an operation turns off beyond DisableControls.
+    std::vector<std::pair<QWidget*, bool>> m_vecHeldStates;
     bool m_bEndedDuringInit = false;
     std::string m_strShownTab;
 };

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 
 #include "app/EditListCtrl.h"
 #include "app/ZoktDlg.h"
@@ -30,6 +31,9 @@ bool IsOneOf(const std::string& str, std::initializer_list<const char*> listName
 
 void CZoktDlg::UpdateControls()
 {
+    // The operation's own last steps give the controls back; nothing else may during it.
+    if (m_bOperationRunning)
+        return;
     CProfileType* pType = GetCurrentProfileType();
     CProfile* pProfile = GetCurrentProfile(pType);
     if (pProfile && pType->m_nProfiles >= 1) {
@@ -64,6 +68,57 @@ void CZoktDlg::UpdateControls()
                                : QStringLiteral("Edit Profile"));
     m_pRead->setEnabled(true);
     m_pProfileTypeBox->setEnabled(true);
+    m_pTabs->setEnabled(true);
     for (QMenu* pMenu : m_vecMenus)
         pMenu->menuAction()->setEnabled(true);
+}
+
+void CZoktDlg::SetOperationControls(bool bEnable)
+{
+    for (QWidget* pControl : std::initializer_list<QWidget*>{
+             m_pAddProfile, m_pRead, m_pRemoveProfile, m_pDefaults, m_pPowerOn, m_pRename, m_pWrite,
+             m_pProfileBox, m_pProfileTypeBox})
+        pControl->setEnabled(bEnable);
+    EnableCloseCommand(bEnable);
+    for (QMenu* pMenu : m_vecMenus)
+        pMenu->menuAction()->setEnabled(bEnable);
+}
+
+void CZoktDlg::DisableControls()
+{
+    SetOperationControls(false);
+}
+
+void CZoktDlg::EnableControls()
+{
+    SetOperationControls(true);
+    for (QMenu* pMenu : m_vecMenus) {
+        QList<QAction*> listActions = pMenu->actions();
+        for (int i = 0; i < listActions.size(); ++i) {
+            // Position 6 is Options > Post Process Trend, grayed for the whole run.
+            if (i != 6)
+                listActions[i]->setEnabled(true);
+        }
+    }
+}
+
+void CZoktDlg::SaveControlStates()
+{
+    for (int i = 0; i < kSavedControls; ++i) {
+        QWidget* pControl = GetDlgItem(kSavedControlIds[i]);
+        m_anSavedStates[static_cast<std::size_t>(i)] = pControl && pControl->isEnabled() ? 1 : 0;
+    }
+}
+
+void CZoktDlg::RestoreControlStates()
+{
+    if (m_bOperationRunning)
+        return;
+    for (int i = 0; i < kSavedControls; ++i) {
+        // The parameter grid gets its state from the profile shown, not from the record.
+        if (kSavedControlIds[i] == IDC_PARAM_LIST)
+            continue;
+        if (QWidget* pControl = GetDlgItem(kSavedControlIds[i]))
+            pControl->setEnabled(m_anSavedStates[static_cast<std::size_t>(i)] != 0);
+    }
 }

@@ -390,11 +390,18 @@ void CZoktDlg::OnSelchangeProfileType()
 
     if (IsSpecialType(pType->m_strName))
         GetDlgItem(IDC_POWER_ON)->setEnabled(false);
-    int nProfiles = 0;
-    for (int i = 0; i < m_pInstrument->m_nProfileTypes && i < CInstrument::kMaxProfileTypes; ++i)
-        nProfiles += m_pInstrument->m_aProfileTypes[static_cast<std::size_t>(i)].m_nProfiles;
-    if (nProfiles > 0)
+    if (CountProfilesInUse() > 0)
         GetDlgItem(IDC_WRITE)->setEnabled(true);
+}
+
+int CZoktDlg::CountProfilesInUse() const
+{
+    int nProfiles = 0;
+    for (int i = 0;
+         m_pInstrument && i < m_pInstrument->m_nProfileTypes && i < CInstrument::kMaxProfileTypes;
+         ++i)
+        nProfiles += m_pInstrument->m_aProfileTypes[static_cast<std::size_t>(i)].m_nProfiles;
+    return nProfiles;
 }
 
 void CZoktDlg::OnSelchangeProfile()
@@ -466,6 +473,27 @@ CParamControl* CZoktDlg::FindControlForRow(int* pnPos, int* pnRow, CProfileType*
     return pFound;
 }
 
+CParamControl* CZoktDlg::ControlAtRow(CProfileType* pType, int nRow, int* pnListPos)
+{
+    int nPos = 0;
+    int nFind = nRow;
+    CParamControl* pControl = nRow >= 0 ? FindControlForRow(&nPos, &nFind, pType) : nullptr;
+    // The walk leaves out a regular type's profile-label control.
+    if (pControl && pnListPos)
+        *pnListPos = nPos + (IsSpecialType(pType->m_strName) ? 0 : 1);
+    return pControl;
+}
+
+int CZoktDlg::RowOfControl(CProfileType* pType, int nListPos)
+{
+    for (int nRow = 0; nRow < m_pParamGrid->GetItemCount(); ++nRow) {
+        int nPos = -1;
+        if (ControlAtRow(pType, nRow, &nPos) && nPos == nListPos)
+            return nRow;
+    }
+    return -1;
+}
+
 CParamControl* CZoktDlg::FindScheduleControl(int nRow, CProfileType* pType, int* pnPos)
 {
     if (!pType)
@@ -501,17 +529,13 @@ void CZoktDlg::CollectListValues()
         if (nPos < vecValues.size())
             vecValues[nPos] = strText;
     };
-    // Rows are mapped by the type, so the values are placed by the type as well.
-    bool bSpecial = IsSpecialType(pType->m_strName);
-    std::size_t nOffset = bSpecial ? 0 : 1;
-    if (!bSpecial)
+    if (!IsSpecialType(pType->m_strName))
         store(0, pProfile->m_strName);
     // Every row shown goes back to the control it shows, and nothing else is touched.
     for (int nRow = 0; nRow < m_pParamGrid->GetItemCount(); ++nRow) {
         int nPos = 0;
-        int nFind = nRow;
-        if (FindControlForRow(&nPos, &nFind, pType))
-            store(static_cast<std::size_t>(nPos) + nOffset, m_pParamGrid->GetItemText(nRow, 1));
+        if (ControlAtRow(pType, nRow, &nPos))
+            store(static_cast<std::size_t>(nPos), m_pParamGrid->GetItemText(nRow, 1));
     }
     for (int nRow = 0; nRow < m_pScheduleGrid->GetItemCount(); ++nRow) {
         int nPos = 0;

@@ -8,7 +8,6 @@
 #include "instrument/ConfigFileLoader.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Diag.h"
-#include "platform/Numbers.h"
 
 bool CZoktDlg::OnInitDialog()
 {
@@ -49,10 +48,9 @@ CInstrument* CZoktDlg::GetInstrument(const std::string& strCodename)
     std::unique_ptr<CInstrument>& pSlot = m_apInstruments[nIndex];
     if (pSlot)
         return pSlot.get();
-    bool bTlsFamily =
-        strCodename == "Norrim" || strCodename == "Morlan" || strCodename == "Quillet";
-    CConnection* pNet = bTlsFamily && m_bIsSSL ? static_cast<CConnection*>(&m_sslConnection)
-                                               : static_cast<CConnection*>(&m_tcpConnection);
+    CConnection* pNet = FamilyHasTls(strCodename) && m_bIsSSL
+                            ? static_cast<CConnection*>(&m_sslConnection)
+                            : static_cast<CConnection*>(&m_tcpConnection);
     pSlot = CreateInstrument(strCodename, pNet);
     if (pSlot)
         pSlot->m_strFamily = strCodename;
@@ -100,9 +98,7 @@ void CZoktDlg::LoadSettings()
             m_serialConnection.m_strDevice = strPort;
         } else {
             // "COM%d" of earlier settings: COM n is the n-th serial device.
-            std::size_t nDigits = strPort.find_first_not_of("COM");
-            m_serialConnection.m_nPort =
-                AtoI(nDigits == std::string::npos ? std::string() : strPort.substr(nDigits));
+            m_serialConnection.m_nPort = CSerialPort::PortNumberOf(strPort);
             m_serialConnection.m_strDevice.clear();
         }
     }
@@ -139,6 +135,10 @@ bool CZoktDlg::SaveSettings()
 
 void CZoktDlg::OnCancel()
 {
+    // Cancel, Esc and File > Exit wait for the end of an operation: the worker still uses
+    // the instrument and the window.
+    if (m_bOperationRunning)
+        return;
     CommitOpenEdits();
     SaveSettings();
     QDialog::reject();

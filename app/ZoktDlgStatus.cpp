@@ -78,14 +78,18 @@ void CZoktDlg::PostStatus(const std::string& strLine)
         this, [this, strCopy] { OnStatusMessage(strCopy); }, Qt::QueuedConnection);
 }
 
+// Progress is queued without waiting: its result is not used, and the trend download's sweep
+// thread must never wait for the window's thread while that thread joins a worker.
 void CZoktDlg::SetProgressRange(int nMax)
 {
-    RunOnGuiThread([&] { OnProgress(0, nMax); });
+    QMetaObject::invokeMethod(
+        this, [this, nMax] { OnProgress(0, nMax); }, Qt::AutoConnection);
 }
 
 void CZoktDlg::SetProgressPos(int nPos)
 {
-    RunOnGuiThread([&] { OnProgress(nPos, 0); });
+    QMetaObject::invokeMethod(
+        this, [this, nPos] { OnProgress(nPos, 0); }, Qt::AutoConnection);
 }
 
 int CZoktDlg::MessageBox(const std::string& strText, const std::string& strCaption,

@@ -4,9 +4,9 @@
 //   RawAsk/...    the same request written and its answer read by a bare peer, against the
 //                 same simulator: the cost of the link and the instrument alone;
 //   RawEcho/...   a bare peer and an echo of its bytes on the same transport: the link alone.
-// Session / RawAsk shows the session's own overhead as a ratio.
+// Each case is named by its transport ("Session/pty", "Session/tcp"); Session / RawAsk on one
+// transport shows the session's own overhead as a ratio.
 #include <benchmark/benchmark.h>
-
 
 #include "link/SerialConnection.h"
 #include "link/TavikSession.h"
@@ -22,14 +22,9 @@ namespace {
 
 const std::vector<unsigned char> kRevisionRequest = {0xC3, 0x01, 0x10, 0x10, 0xC6};
 
-ESimLink LinkOf(const benchmark::State& state)
+void Session(benchmark::State& state, ESimLink eLink)
 {
-    return state.range(0) == 0 ? ESimLink::Pty : ESimLink::Tcp;
-}
-
-void Session(benchmark::State& state)
-{
-    CSimHarness harness(LinkOf(state));
+    CSimHarness harness(eLink);
     if (!harness.Start()) {
         state.SkipWithError("simulator did not start");
         return;
@@ -41,8 +36,7 @@ void Session(benchmark::State& state)
     CTcpConnection tcp;
     tcp.m_strAddress = "127.0.0.1";
     tcp.m_nPort = harness.Port();
-    CConnection& connection =
-        LinkOf(state) == ESimLink::Pty ? static_cast<CConnection&>(serial) : tcp;
+    CConnection& connection = eLink == ESimLink::Pty ? static_cast<CConnection&>(serial) : tcp;
     if (!connection.Connect()) {
         state.SkipWithError("connect failed");
         return;
@@ -64,11 +58,11 @@ bool OpenPeer(CSimTestPeer& peer, ESimLink eLink, const std::string& strSlave, i
     return eLink == ESimLink::Pty ? peer.OpenSerial(strSlave) : peer.ConnectTcp(nPort);
 }
 
-void RawAsk(benchmark::State& state)
+void RawAsk(benchmark::State& state, ESimLink eLink)
 {
-    CSimHarness harness(LinkOf(state));
+    CSimHarness harness(eLink);
     CSimTestPeer peer;
-    if (!harness.Start() || !OpenPeer(peer, LinkOf(state), harness.SlavePath(), harness.Port())) {
+    if (!harness.Start() || !OpenPeer(peer, eLink, harness.SlavePath(), harness.Port())) {
         state.SkipWithError("no link");
         return;
     }
@@ -81,11 +75,11 @@ void RawAsk(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void RawEcho(benchmark::State& state)
+void RawEcho(benchmark::State& state, ESimLink eLink)
 {
     CSimPtyTransport pty;
     CSimTcpTransport tcp;
-    const bool bPty = LinkOf(state) == ESimLink::Pty;
+    const bool bPty = eLink == ESimLink::Pty;
     if (!(bPty ? pty.Open() : tcp.Open())) {
         state.SkipWithError("transport did not open");
         return;
@@ -97,7 +91,7 @@ void RawEcho(benchmark::State& state)
                                          [](CSimTransport& t, const unsigned char* pBytes,
                                             std::size_t n) { t.Write(pBytes, n); });
         CSimTestPeer peer;
-        if (!OpenPeer(peer, LinkOf(state), pty.SlavePath(), tcp.Port())) {
+        if (!OpenPeer(peer, eLink, pty.SlavePath(), tcp.Port())) {
             state.SkipWithError("no link");
             return;
         }
@@ -113,16 +107,14 @@ void RawEcho(benchmark::State& state)
     transport.Close();
 }
 
-void Links(benchmark::internal::Benchmark* pBench)
-{
-    pBench->ArgName("tcp")->Arg(0)->Arg(1)->UseRealTime();
-}
-
 } // namespace
 
-BENCHMARK(Session)->Apply(Links);
-BENCHMARK(RawAsk)->Apply(Links);
-BENCHMARK(RawEcho)->Apply(Links);
+BENCHMARK_CAPTURE(Session, pty, ESimLink::Pty)->UseRealTime();
+BENCHMARK_CAPTURE(Session, tcp, ESimLink::Tcp)->UseRealTime();
+BENCHMARK_CAPTURE(RawAsk, pty, ESimLink::Pty)->UseRealTime();
+BENCHMARK_CAPTURE(RawAsk, tcp, ESimLink::Tcp)->UseRealTime();
+BENCHMARK_CAPTURE(RawEcho, pty, ESimLink::Pty)->UseRealTime();
+BENCHMARK_CAPTURE(RawEcho, tcp, ESimLink::Tcp)->UseRealTime();
 
 int main(int argc, char** argv)
 {

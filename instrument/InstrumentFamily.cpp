@@ -51,6 +51,11 @@ std::vector<std::string> FamilyBaudRates(const std::string& strCodename)
     return pFamily != nullptr ? pFamily->vecBaudRates : std::vector<std::string>();
 }
 
+bool FamilyHasTls(const std::string& strCodename)
+{
+    return strCodename == "Norrim" || strCodename == "Morlan" || strCodename == "Quillet";
+}
+
 bool FamilyProfileAllowed(const std::string& strTypeName, int nCount, int* pnMax)
 {
     int nMax = 8;

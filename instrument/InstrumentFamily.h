@@ -18,6 +18,10 @@ std::string FamilyDisplayName(const std::string& strCodename);
 // The family's serial baud rates in order; empty for a text that is no codename.
 std::vector<std::string> FamilyBaudRates(const std::string& strCodename);
 
+// Whether the family speaks TLS when TLS is chosen: "Norrim", "Morlan" and "Quillet" (exact);
+// "Tavik" always uses plain TCP.
+bool FamilyHasTls(const std::string& strCodename);
+
 // The profile allowance every family shares: whether one more profile of a type may be added to
 // nCount, with the most profiles of the type in *pnMax. "Custom", "Adult", "Neonatal",
 // "Pediatric", "Instrument", "CCHD" and "VitalSignsCheck" hold one profile, "User Defined"

@@ -48,14 +48,7 @@ void CProfileType::RemoveProfile(CProfile* pProfile)
 void CProfileType::AssignProfileFileName(CProfile* pProfile, int nMax, COwnerWindow* pWnd)
 {
     for (int n = 1; n <= nMax; ++n) {
-        std::string strCandidate;
-        if (m_strName == "User Defined") {
-            strCandidate = Format("Custom%d.prf", n);
-        } else if (m_strName == "VitalSignsCheck") {
-            strCandidate = Format("SpotCheck%d.prf", n);
-        } else {
-            strCandidate = Format("%s%d.prf", m_strName.c_str(), n);
-        }
+        const std::string strCandidate = ProfileFileName(n);
         if (m_mapFileToProfile.find(strCandidate) == m_mapFileToProfile.end()) {
             m_mapFileToProfile[strCandidate] = pProfile;
             pProfile->m_strFileName = strCandidate;
@@ -63,6 +56,17 @@ void CProfileType::AssignProfileFileName(CProfile* pProfile, int nMax, COwnerWin
         }
     }
     ShowPlainMessage(pWnd, "Can't assign system name to profile.");
+}
+
+std::string CProfileType::ProfileFileName(int nNumber) const
+{
+    if (m_strName == "User Defined") {
+        return Format("Custom%d.prf", nNumber);
+    }
+    if (m_strName == "VitalSignsCheck") {
+        return Format("SpotCheck%d.prf", nNumber);
+    }
+    return Format("%s%d.prf", m_strName.c_str(), nNumber);
 }
 
 CProfile* CProfileType::AddProfile(const std::string& strName)

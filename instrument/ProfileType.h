@@ -38,6 +38,9 @@ public:
     // number with ".prf". It neither adds nor counts the profile. When every name is taken,
     // shows "Can't assign system name to profile." and leaves the file name empty.
     void AssignProfileFileName(CProfile* pProfile, int nMax, COwnerWindow* pWnd);
+    // The type's file name of profile number n: "Custom%d.prf" for "User Defined",
+    // "SpotCheck%d.prf" for "VitalSignsCheck", else the type name and the number with ".prf".
+    std::string ProfileFileName(int nNumber) const;
 
     // Appends a profile built for the type's current counts and returns it (not entered in
     // the file map, not named).

@@ -186,8 +186,9 @@ int CTavikSession::DownloadTrend()
     }
 
     // The file name of a listed archive: its name up to the first '.' (nothing when it has
-    // none), made safe, with the suffix; "_2", "_3" ... when this run or an earlier one
-    // already has that name.
+    // none), made safe, with the suffix; "-2", "-3" ... when this run or an earlier one already
+    // has that name ("_2" would be taken by the continuation CSV files of the first archive of
+    // that name).
     auto fnBaseName = [&](const std::string& strListed) {
         const std::size_t nDot = strListed.find('.');
         const std::string strStem =
@@ -204,7 +205,7 @@ int CTavikSession::DownloadTrend()
             if (!bUsed) {
                 return strBase;
             }
-            strBase = strStem + "_" + std::to_string(n);
+            strBase = strStem + "-" + std::to_string(n);
         }
     };
     // A failed download: its partial file goes, the run fails.

@@ -228,21 +228,20 @@ bool CreateFolder(const std::string& strPath)
 
 bool DeleteFileAt(const std::string& strPath)
 {
-    return ::unlink(ResolvePathNoCase(strPath).c_str()) == 0;
+    return !strPath.empty() && ::unlink(strPath.c_str()) == 0;
 }
 
 bool RemoveFolderTree(const std::string& strPath)
 {
-    const std::string strResolved = ResolvePathNoCase(strPath);
     struct stat st;
-    if (!LStat(strResolved, st)) {
+    if (!LStat(strPath, st)) {
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        return ::unlink(strResolved.c_str()) == 0;
+        return ::unlink(strPath.c_str()) == 0;
     }
     bool bOk = true;
-    if (DIR* pDir = ::opendir(strResolved.c_str())) {
+    if (DIR* pDir = ::opendir(strPath.c_str())) {
         std::vector<std::string> vecNames;
         while (dirent* pEntry = ::readdir(pDir)) {
             const std::string strName = pEntry->d_name;
@@ -252,10 +251,10 @@ bool RemoveFolderTree(const std::string& strPath)
         }
         ::closedir(pDir);
         for (const std::string& strName : vecNames) {
-            bOk = RemoveFolderTree(JoinPath(strResolved, strName)) && bOk;
+            bOk = RemoveFolderTree(JoinPath(strPath, strName)) && bOk;
         }
     }
-    return ::rmdir(strResolved.c_str()) == 0 && bOk;
+    return ::rmdir(strPath.c_str()) == 0 && bOk;
 }
 
 std::string GetCurrentFolder()

@@ -8,7 +8,9 @@
 // from a case-insensitive file system: "key" and "Key" name the same folder. Every lookup here
 // therefore resolves each path component case-insensitively, and listings come sorted
 // case-insensitively, as the original file system returned them. Paths may use '\' or '/';
-// both separate components.
+// both separate components. Removals are the exception: they take the path exactly as given,
+// so that what goes is the file or folder the caller made, never one whose name differs from it
+// only in case.
 
 struct SFileEntry
 {
@@ -42,8 +44,10 @@ bool FolderExists(const std::string& strPath);
 std::uint64_t FileSize(const std::string& strPath);
 // Creates one folder (the parent must exist); true when it exists afterwards.
 bool CreateFolder(const std::string& strPath);
+// Deletes the file at exactly this path.
 bool DeleteFileAt(const std::string& strPath);
-// Deletes a folder and everything in it; links are removed, never followed.
+// Deletes the folder at exactly this path and everything in it; links are removed, never
+// followed.
 bool RemoveFolderTree(const std::string& strPath);
 
 // The process's current folder.

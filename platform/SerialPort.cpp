@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/Numbers.h"
+
 namespace {
 
 std::uint64_t MonotonicMs()
@@ -293,6 +295,12 @@ std::string CSerialPort::DeviceForPort(int nPort)
         return std::string();
     }
     return "/dev/ttyS" + std::to_string(nPort - 1);
+}
+
+int CSerialPort::PortNumberOf(const std::string& strName)
+{
+    const std::size_t nRest = strName.find_first_not_of("COM");
+    return nRest == std::string::npos ? 0 : AtoI(strName.substr(nRest));
 }
 
 std::vector<std::string> CSerialPort::ListDevices()

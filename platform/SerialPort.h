@@ -50,6 +50,9 @@ public:
     // The device of a bare port number as the settings hold it: n means /dev/ttyS(n-1); empty
     // for numbers below 1.
     static std::string DeviceForPort(int nPort);
+    // The port number of a "COM%d" text as the settings and the serial dialog read it: every
+    // leading 'C', 'O' or 'M' removed, the rest read as atoi reads it (0 without digits).
+    static int PortNumberOf(const std::string& strName);
 
     // The serial devices present: /dev/ttyS* with a known UART, /dev/ttyUSB*, /dev/ttyACM*,
     // then the stable names under /dev/serial/by-id; each group sorted.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,7 +62,20 @@ bool ParseInstrumentAddress(const std::string& strAddress, in_addr& addr)
 
 int CreateTcpSocket()
 {
-    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (nSocket < 0) {
+        return -1;
+    }
+    // A transfer's close goes out without an answer, so the request after it would wait for
+    // the instrument's delayed acknowledgement (40 ms and more) before leaving.
+    const int nOne = 1;
+    if (setsockopt(nSocket, IPPROTO_TCP, TCP_NODELAY, &nOne, sizeof(nOne)) != 0) {
+        const int nError = errno;
+        close(nSocket);
+        errno = nError;
+        return -1;
+    }
+    return nSocket;
 }
 
 bool SetSocketTimeouts(int nSocket, unsigned nReceiveMs, unsigned nSendMs)

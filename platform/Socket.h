@@ -11,7 +11,7 @@
 // Linux it would reach the local host instead of an instrument.
 bool ParseInstrumentAddress(const std::string& strAddress, in_addr& addr);
 
-// A new IPv4 TCP socket, -1 on failure.
+// A new IPv4 TCP socket that sends small writes at once (TCP_NODELAY), -1 on failure.
 int CreateTcpSocket();
 // Sets the receive and then the send time-out; false when either is refused.
 bool SetSocketTimeouts(int nSocket, unsigned nReceiveMs, unsigned nSendMs);

@@ -28,6 +28,31 @@ if [ ${#names[@]} -eq 0 ]; then
         names+=("${name#Fuzz}")
     done
 fi
+# The longest input each target is given. Without one libFuzzer takes the largest seed's
+# length: the configuration loader's shipped file would make every input up to 99 KB long, and
+# the trend exports' small seeds would keep every replaced file under a few hundred bytes.
+max_len_of() {
+    case "$1" in
+    ConfigLoader) echo 8192 ;;       # some fifty control lines; the shipped seed is cut there
+    IapParser) echo 4096 ;;          # a run of frames, long-form ones among them
+    ProfileFile) echo 16384 ;;       # several profile files, with the long-lines seed whole
+    SessionAnswer) echo 1024 ;;      # answers to one request, cut into reads
+    SessionRecords) echo 8192 ;;     # dozens of session records of every kind
+    TrendExport*) echo 8192 ;;       # a whole replaced archive file: sessions, channels, events
+    TrendHeader) echo 1024 ;;        # a header and a short name map
+    Workspace) echo 8192 ;;          # a workspace of several profile types
+    *) echo 4096 ;;
+    esac
+}
+# Extra options: the trend exports may use their whole length from the first run instead of
+# growing it slowly from the seeds' size.
+options_of() {
+    case "$1" in
+    TrendExport*) echo "-len_control=0" ;;
+    *) echo "" ;;
+    esac
+}
+
 targets=()
 for name in "${names[@]}"; do
     targets+=("Fuzz$name")
@@ -45,14 +70,21 @@ for name in "${names[@]}"; do
     fi
     findings="$build/findings/$name"
     mkdir -p "$findings"
-    echo "== $name: $seconds s"
+    max_len=$(max_len_of "$name")
+    read -r -a options <<<"$(options_of "$name")"
+    echo "== $name: $seconds s, inputs up to $max_len bytes"
     if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/fuzz/Fuzz$name" -max_total_time="$seconds" -print_final_stats=1 \
+        -max_len="$max_len" ${options[@]+"${options[@]}"} \
         -artifact_prefix="$findings/" "$corpus" >"$findings/log.txt" 2>&1; then
         failed+=("$name")
         tail -n 40 "$findings/log.txt"
     else
         grep -E "^(stat::number_of_executed_units|Done)" "$findings/log.txt" || true
+        # The inputs libFuzzer added are named by their SHA-1.
+        longest=$(find "$corpus" -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' \
+            -printf '%s\n' | sort -n | tail -n 1)
+        echo "longest input found: ${longest:-0} bytes"
     fi
 done
 

@@ -57,18 +57,6 @@ CSessionRecordsExport::CSessionRecordsExport(STrendExportContext& ctx) : m_ctx(c
     m_bScrambled = m_wVersion == 4104 || m_wVersion == 4105;
 }
 
-void CSessionRecordsExport::AppendFixed(std::string& str, float fValue, int nDecimals)
-{
-    char sz[64];
-    const std::to_chars_result result = std::to_chars(
-        sz, sz + sizeof sz, static_cast<double>(fValue), std::chars_format::fixed, nDecimals);
-    if (result.ec == std::errc()) {
-        str.append(sz, result.ptr);
-    } else {
-        str += "--";
-    }
-}
-
 void CSessionRecordsExport::AppendDateTime(std::string& str, const std::tm& tm)
 {
     AppendDateTimeText(str, tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min,

@@ -102,8 +102,6 @@ public:
     // The HEMX record of a first slot: at most the 25 entries that fit in the slot.
     static SHemxRecord ParseHemxRecord(const SessionSlot& slot);
 
-    // "%.*f" of a single-precision value, never in the user's locale.
-    static void AppendFixed(std::string& str, float fValue, int nDecimals);
     // "%02d/%02d/%02d %02d:%02d:%02d" of month, day, year, hour, minute and second.
     static void AppendDateTime(std::string& str, const std::tm& tm);
 

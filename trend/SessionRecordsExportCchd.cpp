@@ -29,7 +29,7 @@ void AppendTenths(std::string& str, std::uint16_t wValue)
     if (wValue == 0xFFFF) {
         str += "--";
     } else {
-        CSessionRecordsExport::AppendFixed(str, static_cast<float>(wValue) * 0.1f, 1);
+        AppendFixed(str, static_cast<float>(wValue) * 0.1f, 1);
     }
     str += ',';
 }

@@ -35,8 +35,7 @@ float Scaled(std::uint32_t dwValue, const SHemxEntry& entry)
 void AppendScaled(std::string& str, const SHemxEntry& entry)
 {
     if (HasValue(entry)) {
-        CSessionRecordsExport::AppendFixed(
-            str, Scaled(static_cast<std::uint32_t>(entry.nValue), entry), 2);
+        AppendFixed(str, Scaled(static_cast<std::uint32_t>(entry.nValue), entry), 2);
     } else {
         str += "--";
     }
@@ -53,9 +52,9 @@ void AppendRange(std::string& str, const SHemxEntry& entry, bool bLeadingMinus)
     if (bLeadingMinus) {
         str += " -";
     }
-    CSessionRecordsExport::AppendFixed(str, Scaled(dwValue & 0xFFFF, entry), 2);
+    AppendFixed(str, Scaled(dwValue & 0xFFFF, entry), 2);
     str += " - ";
-    CSessionRecordsExport::AppendFixed(str, Scaled(dwValue >> 16, entry), 2);
+    AppendFixed(str, Scaled(dwValue >> 16, entry), 2);
     str += ',';
 }
 

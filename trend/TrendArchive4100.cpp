@@ -8,12 +8,6 @@
 
 namespace {
 
-std::string FindOr(const TrendIdMap& map, std::uint32_t dwKey)
-{
-    const auto it = map.find(dwKey);
-    return it != map.end() ? it->second : std::string();
-}
-
 std::string ReplaceAll(std::string str, const std::string& strFrom, const std::string& strTo)
 {
     for (std::size_t n = str.find(strFrom); n != std::string::npos;
@@ -44,7 +38,7 @@ bool ReadParamEntry(CRingReader& file, std::size_t j, std::uint32_t& dwId, std::
 
 } // namespace
 
-bool CEventRing4100::Open(const std::string& strPath, std::size_t nRecordSize)
+bool CEventRing41xx::Open(const std::string& strPath, std::size_t nRecordSize)
 {
     Close();
     if (strPath.empty() || nRecordSize == 0 || !m_file.Open(strPath)) {
@@ -57,7 +51,7 @@ bool CEventRing4100::Open(const std::string& strPath, std::size_t nRecordSize)
     return true;
 }
 
-void CEventRing4100::Close()
+void CEventRing41xx::Close()
 {
     m_file.Close();
     m_nWhole = 0;
@@ -65,12 +59,12 @@ void CEventRing4100::Close()
     m_nSlot = 0;
 }
 
-void CEventRing4100::Seek(std::uint64_t nIndex)
+void CEventRing41xx::Seek(std::uint64_t nIndex)
 {
     m_nSlot = nIndex < m_nSlots ? nIndex : 0;
 }
 
-bool CEventRing4100::ReadOne(TrendEvent4100& ev)
+bool CEventRing41xx::ReadOne(TrendEvent41xx& ev)
 {
     const std::uint64_t nSlot = m_nSlot;
     m_nSlot = (m_nSlot + 1) % m_nSlots;
@@ -79,16 +73,16 @@ bool CEventRing4100::ReadOne(TrendEvent4100& ev)
         !m_file.ReadAt(nSlot * m_nRecordSize, aby, m_nRecordSize)) {
         return false;
     }
-    ev = ParseEventRecord4100(aby, m_nRecordSize == kEventRecordSize4101);
+    ev = ParseEventRecord41xx(aby, m_nRecordSize == kEventRecordSize4101);
     return true;
 }
 
-TrendEvent4100 ParseEventRecord4100(const unsigned char* pRecord, bool b4101)
+TrendEvent41xx ParseEventRecord41xx(const unsigned char* pRecord, bool b4101)
 {
     const std::size_t nSize = b4101 ? kEventRecordSize4101 : kEventRecordSize4100;
     const std::size_t nKind = b4101 ? 9 : 25;
     const CLeReader reader(pRecord, nSize);
-    TrendEvent4100 ev;
+    TrendEvent41xx ev;
     std::uint32_t dwValue = 0;
     reader.U32At(0, ev.dwCode);
     reader.U8At(nKind, ev.byKind);
@@ -104,7 +98,7 @@ bool IsPlainTrendFileName(const std::string& strName)
            strName.find('\\') == std::string::npos && strName.find("..") == std::string::npos;
 }
 
-std::size_t SampleWidth4100(std::uint32_t dwValueType)
+std::size_t SampleWidth41xx(std::uint32_t dwValueType)
 {
     switch (dwValueType) {
     case 2:
@@ -127,7 +121,7 @@ std::size_t SampleWidth4100(std::uint32_t dwValueType)
 }
 
 bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
-                      const TrendIdMap& mapParam, std::vector<TrendChannel4100>& vecChannels,
+                      const TrendIdMap& mapParam, std::vector<TrendChannel41xx>& vecChannels,
                       std::string& strError)
 {
     vecChannels.clear();
@@ -137,7 +131,7 @@ bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
     }
     vecChannels.resize(nChannelCount);
     for (unsigned c = 0; c < nChannelCount; ++c) {
-        TrendChannel4100& channel = vecChannels[c];
+        TrendChannel41xx& channel = vecChannels[c];
         unsigned char abyEntry[kInfoChannelEntrySize];
         if (!ReadChannelEntry(fileInfo, c, abyEntry, sizeof abyEntry, strError)) {
             return false;
@@ -163,7 +157,7 @@ bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
         const std::size_t nParams = ParamEntries(channel.byParamCount);
         channel.vecParams.resize(nParams);
         for (std::size_t j = 0; j < nParams; ++j) {
-            TrendParam4100& param = channel.vecParams[j];
+            TrendParam41xx& param = channel.vecParams[j];
             if (!ReadParamEntry(fileChannel, j, param.dwParamId, param.dwValueType)) {
                 strError = Format("parameter entry %zu of %s cannot be read", j, strFile.c_str());
                 return false;
@@ -181,7 +175,7 @@ bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
 }
 
 bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
-                      const TrendIdMap& mapParam, std::vector<TrendChannel4100>& vecChannels,
+                      const TrendIdMap& mapParam, std::vector<TrendChannel41xx>& vecChannels,
                       std::string& strError)
 {
     vecChannels.clear();
@@ -191,7 +185,7 @@ bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
     }
     vecChannels.resize(nChannelCount);
     for (unsigned c = 0; c < nChannelCount; ++c) {
-        TrendChannel4100& channel = vecChannels[c];
+        TrendChannel41xx& channel = vecChannels[c];
         unsigned char abyEntry[kChannelEntrySize4101];
         if (!ReadChannelEntry(fileChannels, c, abyEntry, sizeof abyEntry, strError)) {
             return false;
@@ -218,7 +212,7 @@ bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
         const std::size_t nParams = ParamEntries(channel.byParamCount);
         channel.vecParams.resize(nParams);
         for (std::size_t j = 0; j < nParams; ++j) {
-            TrendParam4100& param = channel.vecParams[j];
+            TrendParam41xx& param = channel.vecParams[j];
             if (!ReadParamEntry(fileParams, j, param.dwParamId, param.dwValueType)) {
                 strError = Format("parameter entry %zu of channel %08x cannot be read", j,
                                   static_cast<unsigned>(channel.dwId));

@@ -10,7 +10,8 @@
 #include "trend/RingReader.h"
 #include "trend/TrendArchive4102.h"
 
-// The files of trend archives of the two oldest versions, 4100 and 4101: the channel list,
+// The files of trend archives of the two oldest versions, 4100 and 4101 (the "41xx" types
+// serve both): the channel list,
 // each channel's parameter list, one data file per parameter, the channel's event index per
 // sample and its event ring, and the session list. Every record is read whole through
 // CRingReader and parsed by byte offset; counts come from the files.
@@ -25,7 +26,7 @@ constexpr std::uint32_t kEventIndexModulo4101 = 40000;
 
 // The fields of an event record that the export uses; the 4100 and 4101 records carry the same
 // fields at other offsets.
-struct TrendEvent4100
+struct TrendEvent41xx
 {
     std::uint32_t dwCode = 0; // InfoType id of the event; "0x%X" of it keys its name
     std::uint8_t byKind = 0;
@@ -36,7 +37,7 @@ struct TrendEvent4100
 // The event ring of a channel, read one record after the other from a starting record: a read
 // past the last whole record fails (a record cut short adds no event) and the next read starts
 // over at record 0.
-class CEventRing4100
+class CEventRing41xx
 {
 public:
     bool Open(const std::string& strPath, std::size_t nRecordSize);
@@ -51,7 +52,7 @@ public:
     template <typename Apply> void ReadRecords(std::uint64_t nCount, Apply fnApply);
 
 private:
-    bool ReadOne(TrendEvent4100& ev);
+    bool ReadOne(TrendEvent41xx& ev);
 
     CRingReader m_file;
     std::size_t m_nRecordSize = 0;
@@ -61,7 +62,7 @@ private:
 };
 
 // One parameter: its column name, its data file and the value type of its samples.
-struct TrendParam4100
+struct TrendParam41xx
 {
     std::uint32_t dwParamId = 0;
     std::string szName;  // column name: 4100 the data file name less ".dat"; 4101 the display name
@@ -71,17 +72,17 @@ struct TrendParam4100
 };
 
 // One channel of a 4100 or 4101 archive with its parameters and its event state.
-struct TrendChannel4100
+struct TrendChannel41xx
 {
     std::uint32_t dwId = 0;        // 4100: channel type id; 4101: channel id
     std::uint8_t byParamCount = 0; // entry count as stored: the parameters + 1
     std::string strIndexPath;      // 4100 time file, 4101 index file; empty: none
     std::string strEventsPath;     // event file; empty: none
     CRingReader fileIndex;
-    CEventRing4100 fileEvents;
+    CEventRing41xx fileEvents;
     std::uint32_t dwLastEventIndex = 0;         // event write index already consumed
-    std::list<TrendEvent4100> listActiveEvents; // in force, oldest first; one per event code
-    std::vector<TrendParam4100> vecParams;
+    std::list<TrendEvent41xx> listActiveEvents; // in force, oldest first; one per event code
+    std::vector<TrendParam41xx> vecParams;
 };
 
 // The name from "InfotypeMap.dat" is a plain file name of the extraction folder: not empty, no
@@ -90,7 +91,7 @@ bool IsPlainTrendFileName(const std::string& strName);
 
 // The width of a sample of a value type the 4100 and 4101 export has a rule for: 4, 2 or 1
 // bytes; 0 for every other type.
-std::size_t SampleWidth4100(std::uint32_t dwValueType);
+std::size_t SampleWidth41xx(std::uint32_t dwValueType);
 
 // Version 4100: reads "InfoChannels.dat" (nChannelCount entries) and each channel's parameter
 // list (its channel file) into vecChannels. mapParam holds the 4100 file names. A channel whose
@@ -98,7 +99,7 @@ std::size_t SampleWidth4100(std::uint32_t dwValueType);
 // False, with strError set, when "InfoChannels.dat" does not open or an entry cannot be read
 // whole.
 bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
-                      const TrendIdMap& mapParam, std::vector<TrendChannel4100>& vecChannels,
+                      const TrendIdMap& mapParam, std::vector<TrendChannel41xx>& vecChannels,
                       std::string& strError);
 
 // Version 4101: reads "Channels.dat" and each channel folder's "Parameters.dat" into
@@ -106,13 +107,13 @@ bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
 // missing "Parameters.dat" gives no parameters. False, with strError set, when "Channels.dat"
 // does not open or an entry cannot be read whole.
 bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
-                      const TrendIdMap& mapParam, std::vector<TrendChannel4100>& vecChannels,
+                      const TrendIdMap& mapParam, std::vector<TrendChannel41xx>& vecChannels,
                       std::string& strError);
 
 // The event record at the start of pRecord: 41 bytes (4100) or 25 bytes (4101).
-TrendEvent4100 ParseEventRecord4100(const unsigned char* pRecord, bool b4101);
+TrendEvent41xx ParseEventRecord41xx(const unsigned char* pRecord, bool b4101);
 
-template <typename Apply> void CEventRing4100::ReadRecords(std::uint64_t nCount, Apply fnApply)
+template <typename Apply> void CEventRing41xx::ReadRecords(std::uint64_t nCount, Apply fnApply)
 {
     if (m_nSlots == 0) {
         return;
@@ -122,7 +123,7 @@ template <typename Apply> void CEventRing4100::ReadRecords(std::uint64_t nCount,
         nCount = m_nSlots;
     }
     for (std::uint64_t i = 0; i < nCount; ++i) {
-        TrendEvent4100 ev;
+        TrendEvent41xx ev;
         if (ReadOne(ev)) {
             fnApply(ev);
         }

@@ -12,12 +12,6 @@ namespace {
 constexpr std::size_t kSessionRecordSizeShort = 8;
 constexpr std::size_t kSessionRecordSizeLabelled = 170;
 
-std::string FindOr(const TrendIdMap& map, std::uint32_t dwKey)
-{
-    const auto it = map.find(dwKey);
-    return it != map.end() ? it->second : std::string();
-}
-
 void ParseEvent(const unsigned char* pRecord, std::uint64_t nOffset, TrendEvent& ev)
 {
     const CLeReader reader(pRecord, kEventRecordSize);
@@ -34,6 +28,12 @@ void ParseEvent(const unsigned char* pRecord, std::uint64_t nOffset, TrendEvent&
 }
 
 } // namespace
+
+std::string FindOr(const TrendIdMap& map, std::uint32_t dwKey)
+{
+    const auto it = map.find(dwKey);
+    return it != map.end() ? it->second : std::string();
+}
 
 std::size_t SampleWidth(std::uint32_t dwValueType)
 {

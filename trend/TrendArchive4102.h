@@ -85,6 +85,8 @@ struct TrendSessionLabels
 
 // The id maps of CTrendArchiveInfo (parameter names, channel types).
 using TrendIdMap = std::unordered_map<std::uint32_t, std::string>;
+// The name of an id in one of those maps; empty when it has none.
+std::string FindOr(const TrendIdMap& map, std::uint32_t dwKey);
 
 // The width in bytes of a sample of the value type: 4, 2 or 1; 0 for a type with no width.
 std::size_t SampleWidth(std::uint32_t dwValueType);

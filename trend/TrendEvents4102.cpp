@@ -4,27 +4,24 @@
 
 #include "platform/Numbers.h"
 #include "trend/ManualEventNames.h"
+#include "trend/TrendEventList.h"
 #include "trend/TrendText.h"
 
 namespace {
 
-constexpr std::uint32_t kCodeManualEvent = 0x81630B00;
 constexpr std::uint32_t kCodeHemxUnit = 0x81630600;
-constexpr std::uint32_t kCodeDuration = 0x8160CC00;
 constexpr std::uint32_t kCodeRiskScore = 0x81639C00;
-constexpr std::uint8_t kKindBegins = 2;
-constexpr std::uint8_t kKindMomentary = 3;
 // Samples before and after the first sample within which a lasting event already recorded
 // before the archive begins is shown from the first row.
 constexpr std::int64_t kCarryWindow = 300;
 
-void RemoveFirstOfCode(std::list<TrendEvent>& list, std::uint32_t dwCode)
+// "<name>: <value with nDecimals decimals><flags>".
+std::string DecimalEventText(const std::string& strName, double dValue, int nDecimals,
+                             const std::string& strFlags)
 {
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [dwCode](const TrendEvent& ev) { return ev.dwCode == dwCode; });
-    if (it != list.end()) {
-        list.erase(it);
-    }
+    std::string str = strName + ": ";
+    AppendFixed(str, dValue, nDecimals);
+    return str + strFlags;
 }
 
 std::string ByteText(std::uint8_t by, bool bError)
@@ -111,7 +108,7 @@ void CTrendEvents4102::Prepare(std::vector<TrendChannel>& vecChannels, const CRo
         for (const auto& arrival : rows.vecArrivals) {
             const TrendEvent& ev = arrival.second;
             const std::int64_t nSample = ev.dwTime / 2;
-            if (ev.byKind != kKindBegins || nSample < nFirstSample ||
+            if (ev.byKind != kEventKindBegins || nSample < nFirstSample ||
                 nSample > nFirstSample + kCarryWindow || ev.nBackLink <= 0) {
                 continue;
             }
@@ -124,8 +121,8 @@ void CTrendEvents4102::Prepare(std::vector<TrendChannel>& vecChannels, const CRo
                 continue;
             }
             const std::int64_t nEarlierSample = evEarlier.dwTime / 2;
-            if (evEarlier.byKind == kKindBegins && nEarlierSample >= nFirstSample - kCarryWindow &&
-                nEarlierSample <= nFirstSample) {
+            if (evEarlier.byKind == kEventKindBegins &&
+                nEarlierSample >= nFirstSample - kCarryWindow && nEarlierSample <= nFirstSample) {
                 TakeUp(channel, ev);
             }
         }
@@ -134,10 +131,8 @@ void CTrendEvents4102::Prepare(std::vector<TrendChannel>& vecChannels, const CRo
 
 void CTrendEvents4102::TakeUp(TrendChannel& channel, const TrendEvent& ev) const
 {
-    RemoveFirstOfCode(channel.listActiveEvents, ev.dwCode);
-    if (ev.byKind == kKindBegins || ev.byKind == kKindMomentary) {
-        channel.listActiveEvents.push_back(ev);
-        channel.listActiveEvents.back().strText = EventText(channel, ev);
+    if (TrendEvent* pAdded = TakeUpEvent(channel.listActiveEvents, ev)) {
+        pAdded->strText = EventText(channel, ev);
     }
 }
 
@@ -156,18 +151,10 @@ void CTrendEvents4102::AppendRow(std::vector<TrendChannel>& vecChannels, std::in
                 ++rows.nNext;
             }
         }
-        for (auto it = channel.listActiveEvents.begin(); it != channel.listActiveEvents.end();) {
-            strCsv += it->strText;
-            strCsv += "; ";
-            strOut += "Evt=";
-            strOut += it->strText;
-            strOut += "; ";
-            if (it->byKind == kKindMomentary || it->dwCode == kCodeDuration) {
-                it = channel.listActiveEvents.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        AppendEventsInForce(
+            channel.listActiveEvents,
+            [](const TrendEvent& ev) -> const std::string& { return ev.strText; }, &strCsv,
+            &strOut);
     }
 }
 
@@ -178,25 +165,19 @@ std::string CTrendEvents4102::EventText(TrendChannel& channel, const TrendEvent&
     if (!strName.empty()) {
         strName += ChannelSuffix(channel.strChannelType, false);
     }
-    std::string strFlags;
-    if ((ev.byFlags & 0x01) != 0) {
-        strFlags += ":AUD";
-    }
-    if ((ev.byFlags & 0x02) != 0) {
-        strFlags += ":VIS";
-    }
+    const std::string strFlags = EventFlagsText(ev.byFlags);
     const char* pszName = strName.c_str();
     const char* pszFlags = strFlags.c_str();
     const std::int32_t nSigned = static_cast<std::int32_t>(ev.dwValue);
 
     // Numbers past the end of their table fall through to the rules below.
-    if (ev.dwCode == kCodeManualEvent && ManualEventName(ev.dwValue) != nullptr) {
+    if (ev.dwCode == kEventCodeManual && ManualEventName(ev.dwValue) != nullptr) {
         return ManualEventName(ev.dwValue);
     }
     if (ev.dwCode == kCodeHemxUnit && HemxUnitName(ev.dwValue) != nullptr) {
         return Format("%s: %s", pszName, HemxUnitName(ev.dwValue));
     }
-    if (ev.dwCode == kCodeDuration) {
+    if (ev.dwCode == kEventCodeDuration) {
         return Format("%s: %d seconds", pszName, nSigned);
     }
     if (ev.dwCode == kCodeRiskScore) {
@@ -209,7 +190,7 @@ std::string CTrendEvents4102::EventText(TrendChannel& channel, const TrendEvent&
     }
     switch (ev.dwValueType) {
     case 1:
-        return Format("%s: %.2f%s", pszName, static_cast<double>(nSigned), pszFlags);
+        return DecimalEventText(strName, static_cast<double>(nSigned), 2, strFlags);
     case 2:
     case 9:
         return Format("%s: %u%s", pszName, static_cast<unsigned>(ev.dwValue), pszFlags);
@@ -240,17 +221,17 @@ std::string CTrendEvents4102::EventText(TrendChannel& channel, const TrendEvent&
     case 14:
     case 17:
     case 20:
-        return Format("%s: %.1f%s", pszName, nSigned / 10.0, pszFlags);
+        return DecimalEventText(strName, nSigned / 10.0, 1, strFlags);
     case 12:
     case 15:
     case 18:
     case 21:
-        return Format("%s: %.2f%s", pszName, nSigned / 100.0, pszFlags);
+        return DecimalEventText(strName, nSigned / 100.0, 2, strFlags);
     case 13:
     case 16:
     case 19:
     case 22:
-        return Format("%s: %.3f%s", pszName, nSigned / 1000.0, pszFlags);
+        return DecimalEventText(strName, nSigned / 1000.0, 3, strFlags);
     default:
         return strName + strFlags;
     }

@@ -30,9 +30,6 @@ struct STrendExportContext
     // Set by the 4102-4105 export: the archive holds "SessionRecords.dat" at this path.
     bool bSessionRecords = false;
     std::string strSessionRecordsPath;
-    // Set by an exporter that cannot handle this archive's version at all; the driver then
-    // reports the version as not supported.
-    bool bNotSupported = false;
 };
 
 // Marks the context when the extracted archive holds "SessionRecords.dat" (found without regard

@@ -14,6 +14,7 @@
 #include "platform/Numbers.h"
 #include "trend/ManualEventNames.h"
 #include "trend/TrendArchive4100.h"
+#include "trend/TrendEventList.h"
 #include "trend/TrendExport.h"
 #include "trend/TrendFiles.h"
 #include "trend/TrendOutputFiles.h"
@@ -36,58 +37,21 @@ constexpr float kFactor10 = 0.1f;
 constexpr float kFactor100 = 0.01f;
 constexpr float kFactor1000 = 0.001f;
 
-constexpr std::uint32_t kCodeDuration = 0x8160CC00; // "%s: %d seconds", shown once
-constexpr std::uint32_t kCodeManualEvent = 0x81630B00;
-// The event codes whose latest value is kept for their text; kCodeDuration first.
-constexpr std::array<std::uint32_t, 5> kKeptCodes = {kCodeDuration, 0x8161B200, 0x8161AF00,
+// The event codes whose latest value is kept for their text; the duration first.
+constexpr std::array<std::uint32_t, 5> kKeptCodes = {kEventCodeDuration, 0x8161B200, 0x8161AF00,
                                                      0x8161B000, 0x8161B100};
 
-constexpr std::uint8_t kKindStart = 2;
-constexpr std::uint8_t kKindMomentary = 3;
-
-bool IsLeapYear4100(int nYear)
+// Every fourth year, with no century rule, as the instrument steps its rows.
+bool IsLeapYear41xx(std::int64_t nYear)
 {
-    // Every fourth year, with no century rule, as the instrument steps its rows.
     return nYear % 4 == 0;
-}
-
-int DaysInMonth4100(int nYear, int nMonth)
-{
-    return MonthDays(nMonth, IsLeapYear4100(nYear));
-}
-
-// The row time nInterval seconds on, carried fully into minutes, hours, days, months and
-// years.
-void StepRowTime(SRowTime& t, int nInterval)
-{
-    t.nSecond += nInterval;
-    t.nMinute += t.nSecond / 60;
-    t.nSecond %= 60;
-    t.nHour += t.nMinute / 60;
-    t.nMinute %= 60;
-    t.nDay += t.nHour / 24;
-    t.nHour %= 24;
-    while (t.nDay > DaysInMonth4100(t.nYear, t.nMonth)) {
-        t.nDay -= DaysInMonth4100(t.nYear, t.nMonth);
-        ++t.nMonth;
-        if (t.nMonth > 12) {
-            t.nMonth = 1;
-            ++t.nYear;
-        }
-    }
-}
-
-// Appends "%.*f" of dValue in the C locale.
-void AppendFixed(std::string& str, double dValue, int nDecimals)
-{
-    str += Format("%.*f", nDecimals, dValue);
 }
 
 // Appends the value text of one sample of a parameter: "--" when it cannot be read, when all
 // its bits are set, or when its value type has no rule (such a file is not advanced).
-void AppendValueText4100(std::string& str, TrendParam4100& param, bool bRing)
+void AppendValueText41xx(std::string& str, TrendParam41xx& param, bool bRing)
 {
-    const std::size_t nWidth = SampleWidth4100(param.dwValueType);
+    const std::size_t nWidth = SampleWidth41xx(param.dwValueType);
     unsigned char aby[4] = {};
     bool bRead = false;
     if (nWidth != 0 && param.fileData.IsOpen()) {
@@ -153,10 +117,10 @@ void AppendValueText4100(std::string& str, TrendParam4100& param, bool bRing)
     }
 }
 
-class CExport4100
+class CExport41xx
 {
 public:
-    CExport4100(STrendExportContext& ctx, bool b4101)
+    CExport41xx(STrendExportContext& ctx, bool b4101)
         : m_ctx(ctx), m_info(*ctx.pInfo), m_hdr(ctx.pInfo->m_stTrendInfo), m_b4101(b4101),
           m_bFullRing(m_hdr.dwRingCount == kTrendRingRows),
           m_nInterval(b4101 ? kSampleInterval4101 : m_hdr.bySampleInterval),
@@ -177,9 +141,9 @@ private:
     std::string CsvHeader() const;
     bool DoRow(std::int64_t nRow);
     void DoEvents(bool bWritten);
-    bool ReadIndex(TrendChannel4100& channel, std::uint32_t& v);
-    void Apply(TrendChannel4100& channel, const TrendEvent4100& ev);
-    std::string EventText(const TrendEvent4100& ev) const;
+    bool ReadIndex(TrendChannel41xx& channel, std::uint32_t& v);
+    void Apply(TrendChannel41xx& channel, const TrendEvent41xx& ev);
+    std::string EventText(const TrendEvent41xx& ev) const;
     std::int32_t& Kept(std::uint32_t dwCode);
 
     STrendExportContext& m_ctx;
@@ -193,7 +157,7 @@ private:
 
     CTrendOutputFiles m_files;
     std::vector<TrendSession> m_vecSessions;
-    std::vector<TrendChannel4100> m_vecChannels;
+    std::vector<TrendChannel41xx> m_vecChannels;
     // The channels' event reading has started: from the beginning in a ring that is not
     // full; in a full one at the first row of the export, whichever session holds it.
     std::vector<bool> m_vecStarted;
@@ -203,13 +167,13 @@ private:
     std::string m_strOutRow;
 };
 
-std::int32_t& CExport4100::Kept(std::uint32_t dwCode)
+std::int32_t& CExport41xx::Kept(std::uint32_t dwCode)
 {
     const auto it = std::find(kKeptCodes.begin(), kKeptCodes.end(), dwCode);
     return m_anKept[static_cast<std::size_t>(it - kKeptCodes.begin())];
 }
 
-bool CExport4100::ReadSessions()
+bool CExport41xx::ReadSessions()
 {
     CRingReader fileSessions;
     if (!fileSessions.Open(
@@ -232,10 +196,10 @@ bool CExport4100::ReadSessions()
     return true;
 }
 
-bool CExport4100::OpenFiles()
+bool CExport41xx::OpenFiles()
 {
     std::size_t nDataFiles = 0;
-    for (const TrendChannel4100& channel : m_vecChannels) {
+    for (const TrendChannel41xx& channel : m_vecChannels) {
         nDataFiles += channel.vecParams.size();
     }
     const std::size_t nBuffer = CRingReader::BufferSizeFor(nDataFiles);
@@ -243,8 +207,8 @@ bool CExport4100::OpenFiles()
     // of the oldest sample.
     const std::uint64_t nOldestRow =
         m_bFullRing ? static_cast<std::uint64_t>(m_hdr.OldestRingRow()) : 0;
-    for (TrendChannel4100& channel : m_vecChannels) {
-        for (TrendParam4100& param : channel.vecParams) {
+    for (TrendChannel41xx& channel : m_vecChannels) {
+        for (TrendParam41xx& param : channel.vecParams) {
             if (param.strPath.empty() || !param.fileData.Open(param.strPath, nBuffer)) {
                 if (!m_b4101) {
                     return Fail("the data file of " + param.szName + " does not open");
@@ -252,11 +216,11 @@ bool CExport4100::OpenFiles()
                 continue;
             }
             if (m_b4101) {
-                param.fileData.SetPosition(nOldestRow * SampleWidth4100(param.dwValueType));
+                param.fileData.SetPosition(nOldestRow * SampleWidth41xx(param.dwValueType));
             }
         }
     }
-    for (TrendChannel4100& channel : m_vecChannels) {
+    for (TrendChannel41xx& channel : m_vecChannels) {
         const bool bIndex = !channel.strIndexPath.empty() &&
                             channel.fileIndex.Open(channel.strIndexPath, kIndexBufferSize);
         const bool bEvents = channel.fileEvents.Open(channel.strEventsPath, m_nRecordSize);
@@ -271,7 +235,7 @@ bool CExport4100::OpenFiles()
     return true;
 }
 
-std::string CExport4100::CsvHeader() const
+std::string CExport41xx::CsvHeader() const
 {
     std::string str = "Date,Time (GMT),";
     AppendParamNames(str, m_vecChannels);
@@ -279,7 +243,7 @@ std::string CExport4100::CsvHeader() const
     return str;
 }
 
-bool CExport4100::ReadIndex(TrendChannel4100& channel, std::uint32_t& v)
+bool CExport41xx::ReadIndex(TrendChannel41xx& channel, std::uint32_t& v)
 {
     unsigned char aby[4];
     if (!channel.fileIndex.IsOpen()) {
@@ -300,26 +264,18 @@ bool CExport4100::ReadIndex(TrendChannel4100& channel, std::uint32_t& v)
     return true;
 }
 
-void CExport4100::Apply(TrendChannel4100& channel, const TrendEvent4100& ev)
+void CExport41xx::Apply(TrendChannel41xx& channel, const TrendEvent41xx& ev)
 {
     if (m_b4101 && ev.byKind >= 4) {
         return;
     }
-    std::list<TrendEvent4100>& list = channel.listActiveEvents;
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [&ev](const TrendEvent4100& e) { return e.dwCode == ev.dwCode; });
-    if (it != list.end()) {
-        list.erase(it);
-    }
-    if (ev.byKind == kKindStart || ev.byKind == kKindMomentary) {
-        list.push_back(ev);
-        if (std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) != kKeptCodes.end()) {
-            Kept(ev.dwCode) = ev.nValue;
-        }
+    if (TakeUpEvent(channel.listActiveEvents, ev) != nullptr &&
+        std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) != kKeptCodes.end()) {
+        Kept(ev.dwCode) = ev.nValue;
     }
 }
 
-std::string CExport4100::EventText(const TrendEvent4100& ev) const
+std::string CExport41xx::EventText(const TrendEvent41xx& ev) const
 {
     const std::string strKey = Format("0x%X", static_cast<unsigned>(ev.dwCode));
     const std::string strName = m_info.EventName(strKey);
@@ -329,27 +285,22 @@ std::string CExport4100::EventText(const TrendEvent4100& ev) const
     }
     if (itKept != kKeptCodes.end()) {
         const std::int32_t nKept = m_anKept[static_cast<std::size_t>(itKept - kKeptCodes.begin())];
-        return Format("%s: %.2f", strName.c_str(), static_cast<double>(nKept) * kFactor10);
+        std::string str = strName + ": ";
+        AppendFixed(str, static_cast<double>(nKept) * kFactor10, 2);
+        return str;
     }
     // A manual-event number past the table falls through to the default text.
-    if (m_b4101 && ev.dwCode == kCodeManualEvent &&
+    if (m_b4101 && ev.dwCode == kEventCodeManual &&
         ManualEventName(static_cast<std::uint32_t>(ev.nValue)) != nullptr) {
         return ManualEventName(static_cast<std::uint32_t>(ev.nValue));
     }
-    std::string str = strName.empty() ? strKey : strName;
-    if ((ev.byFlags & 0x01) != 0) {
-        str += ":AUD";
-    }
-    if ((ev.byFlags & 0x02) != 0) {
-        str += ":VIS";
-    }
-    return str;
+    return (strName.empty() ? strKey : strName) + EventFlagsText(ev.byFlags);
 }
 
-void CExport4100::DoEvents(bool bWritten)
+void CExport41xx::DoEvents(bool bWritten)
 {
     for (std::size_t c = 0; c < m_vecChannels.size(); ++c) {
-        TrendChannel4100& channel = m_vecChannels[c];
+        TrendChannel41xx& channel = m_vecChannels[c];
         std::uint32_t v = 0;
         const bool bIndex = ReadIndex(channel, v);
         // An index with all bits set has no value: it counts as 0.
@@ -371,29 +322,16 @@ void CExport4100::DoEvents(bool bWritten)
         if (bIndex) {
             const std::uint32_t d = (v - channel.dwLastEventIndex + m_dwModulo) % m_dwModulo;
             channel.fileEvents.ReadRecords(
-                d, [this, &channel](const TrendEvent4100& ev) { Apply(channel, ev); });
+                d, [this, &channel](const TrendEvent41xx& ev) { Apply(channel, ev); });
             channel.dwLastEventIndex = v;
         }
-        std::list<TrendEvent4100>& list = channel.listActiveEvents;
-        for (auto it = list.begin(); it != list.end();) {
-            const std::string strText = EventText(*it);
-            if (bWritten) {
-                m_strCsvRow += strText;
-                m_strCsvRow += "; ";
-                m_strOutRow += "Evt=";
-                m_strOutRow += strText;
-                m_strOutRow += "; ";
-            }
-            if (it->byKind == kKindMomentary || it->dwCode == kCodeDuration) {
-                it = list.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        AppendEventsInForce(
+            channel.listActiveEvents, [this](const TrendEvent41xx& ev) { return EventText(ev); },
+            bWritten ? &m_strCsvRow : nullptr, &m_strOutRow);
     }
 }
 
-bool CExport4100::DoRow(std::int64_t nRow)
+bool CExport41xx::DoRow(std::int64_t nRow)
 {
     const bool bWritten = !m_bFullRing || nRow >= kFullRingSkippedRows;
     m_strCsvRow.clear();
@@ -402,13 +340,13 @@ bool CExport4100::DoRow(std::int64_t nRow)
         AppendRowDateTime(m_strCsvRow, m_time);
         m_strOutRow = m_strCsvRow;
     }
-    for (TrendChannel4100& channel : m_vecChannels) {
-        for (TrendParam4100& param : channel.vecParams) {
+    for (TrendChannel41xx& channel : m_vecChannels) {
+        for (TrendParam41xx& param : channel.vecParams) {
             if (!param.fileData.IsOpen()) {
                 continue;
             }
             const std::size_t nStart = m_strCsvRow.size();
-            AppendValueText4100(m_strCsvRow, param, m_b4101);
+            AppendValueText41xx(m_strCsvRow, param, m_b4101);
             if (!bWritten) {
                 m_strCsvRow.clear();
                 continue;
@@ -428,7 +366,7 @@ bool CExport4100::DoRow(std::int64_t nRow)
     return true;
 }
 
-bool CExport4100::Run()
+bool CExport41xx::Run()
 {
     if (!m_files.CreateOut(m_ctx, m_ctx.strModel == "Tavik" ? "Talvex7-2012" : "Norrim") ||
         !m_files.CreateCsv()) {
@@ -466,7 +404,7 @@ bool CExport4100::Run()
         nTotal += std::int64_t{session.dwOnCount} + session.dwOffCount;
         for (std::uint32_t r = 0; bOk && r < session.dwOnCount; ++r) {
             bOk = DoRow(nRow);
-            StepRowTime(m_time, m_nInterval);
+            StepRowTime(m_time, m_nInterval, IsLeapYear41xx);
             ++nRow;
         }
         if (bOk && session.dwOffCount != 0) {
@@ -476,7 +414,7 @@ bool CExport4100::Run()
             m_time = RowTimeOf(nullptr, nFirstTime + std::int64_t{m_nInterval} * nTotal);
         }
     }
-    for (TrendChannel4100& channel : m_vecChannels) {
+    for (TrendChannel41xx& channel : m_vecChannels) {
         channel.listActiveEvents.clear();
         channel.dwLastEventIndex = 0;
     }
@@ -492,7 +430,7 @@ bool Export41xx(STrendExportContext& ctx, bool b4101)
     if (ctx.pInfo == nullptr) {
         return false;
     }
-    CExport4100 exporter(ctx, b4101);
+    CExport41xx exporter(ctx, b4101);
     return exporter.Run();
 }
 

@@ -19,31 +19,8 @@
 
 namespace {
 
-// Two seconds on, carried into minutes, hours, days, months and years.
-void StepTwoSeconds(SRowTime& t)
-{
-    t.nSecond += 2;
-    if (t.nSecond >= 60) {
-        t.nSecond -= 60;
-        ++t.nMinute;
-    }
-    if (t.nMinute >= 60) {
-        t.nMinute = 0;
-        ++t.nHour;
-    }
-    if (t.nHour > 23) {
-        t.nHour = 0;
-        ++t.nDay;
-    }
-    if (t.nDay > MonthDays(t.nMonth, IsGregorianLeapYear(t.nYear))) {
-        t.nDay = 1;
-        ++t.nMonth;
-    }
-    if (t.nMonth > 12) {
-        t.nMonth = 1;
-        ++t.nYear;
-    }
-}
+// Seconds between two samples.
+constexpr int kSampleInterval = 2;
 
 std::string ModelText(const std::string& strModel)
 {
@@ -130,37 +107,37 @@ void AppendValueText(std::string& str, TrendParam& param)
         if (param.szName == "OXCX") {
             AppendInteger(str, v / 10);
         } else {
-            AppendDecimal(str, v, 1);
+            AppendFixed(str, v / 10.0, 1);
         }
         break;
     case 12:
     case 18:
-        AppendDecimal(str, v, 2);
+        AppendFixed(str, v / 100.0, 2);
         break;
     case 13:
     case 19:
-        AppendDecimal(str, v, 3);
+        AppendFixed(str, v / 1000.0, 3);
         break;
     case 17:
-        AppendDecimal(str, v, 1);
+        AppendFixed(str, v / 10.0, 1);
         break;
     case 14:
-        AppendDecimal(str, n32, 1);
+        AppendFixed(str, n32 / 10.0, 1);
         break;
     case 15:
-        AppendDecimal(str, n32, 2);
+        AppendFixed(str, n32 / 100.0, 2);
         break;
     case 16:
-        AppendDecimal(str, n32, 3);
+        AppendFixed(str, n32 / 1000.0, 3);
         break;
     case 20:
-        AppendDecimal(str, n16, 1);
+        AppendFixed(str, n16 / 10.0, 1);
         break;
     case 21:
-        AppendDecimal(str, n16, 2);
+        AppendFixed(str, n16 / 100.0, 2);
         break;
     case 22:
-        AppendDecimal(str, n16, 3);
+        AppendFixed(str, n16 / 1000.0, 3);
         break;
     default:
         str += "--";
@@ -211,7 +188,8 @@ private:
 std::string CExport4102::CsvHeader() const
 {
     std::string str = "Date,Time (";
-    str += m_ctx.pTime != nullptr ? m_ctx.pTime->m_strTimeZone : std::string("GMT");
+    // The zone name comes from the instrument: made CSV-safe as the parameter names are.
+    str += CsvSafeText(m_ctx.pTime != nullptr ? m_ctx.pTime->m_strTimeZone : std::string("GMT"));
     str += "),";
     if (m_bLabelled) {
         str += "Trend Mode,Vigilo Label,Session Label,";
@@ -352,7 +330,7 @@ bool CExport4102::Run()
         }
         for (std::uint32_t i = 0; bOk && i < session.dwOnCount; ++i) {
             bOk = WriteRow(nRow);
-            StepTwoSeconds(m_time);
+            StepRowTime(m_time, kSampleInterval, IsGregorianLeapYear);
             ++nRow;
         }
         if (bOk && session.dwOffCount != 0) {

@@ -29,6 +29,25 @@ void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string
     strCsv += ',';
 }
 
+void StepRowTime(SRowTime& t, int nInterval, LeapYearRule fnLeapYear)
+{
+    t.nSecond += nInterval;
+    t.nMinute += t.nSecond / 60;
+    t.nSecond %= 60;
+    t.nHour += t.nMinute / 60;
+    t.nMinute %= 60;
+    t.nDay += t.nHour / 24;
+    t.nHour %= 24;
+    while (t.nDay > MonthDays(t.nMonth, fnLeapYear(t.nYear))) {
+        t.nDay -= MonthDays(t.nMonth, fnLeapYear(t.nYear));
+        ++t.nMonth;
+        if (t.nMonth > 12) {
+            t.nMonth = 1;
+            ++t.nYear;
+        }
+    }
+}
+
 SRowTime RowTimeOf(CInstrumentTime* pTime, std::int64_t t)
 {
     std::tm tm{};
@@ -60,9 +79,9 @@ bool CTrendOutputFiles::Fail(const std::string& strWhy)
 
 bool CTrendOutputFiles::CreateFile(COutputFile& file, const std::string& strPath)
 {
-    // Two archives whose names differ by "_2" meet at a continuation's name ("B_2.csv" is the
-    // third CSV file of B and the first of B_2): the later archive must not empty the earlier
-    // one's file, whose zip is gone by then.
+    // Two archives of one run whose names differ by "_2" would meet at a continuation's name
+    // ("B_2.csv" is the third CSV file of B and the first of B_2): the later archive must not
+    // empty the earlier one's file, whose zip is gone by then.
     if (m_pRunOutputs != nullptr && m_pRunOutputs->count(strPath) != 0) {
         m_strError = strPath + " was written by an earlier archive of this run";
         return false;

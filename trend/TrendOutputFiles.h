@@ -7,6 +7,7 @@
 
 #include "trend/OutputFile.h"
 #include "trend/TrendExport.h"
+#include "trend/TrendText.h"
 
 // The date and time of a trend row, as the exporters step it from row to row.
 struct SRowTime
@@ -18,6 +19,13 @@ struct SRowTime
     int nMinute = 0;
     int nSecond = 0;
 };
+
+// Whether a year is a leap year, by the calendar rule of an exporter.
+using LeapYearRule = bool (*)(std::int64_t nYear);
+
+// The row time nInterval seconds on, carried into minutes, hours, days, months and years; the
+// month lengths by the leap rule.
+void StepRowTime(SRowTime& t, int nInterval, LeapYearRule fnLeapYear);
 
 // The row time of t: the instrument's local time through pTime; the UTC breakdown when pTime is
 // null or the conversion fails; 1970-01-01 00:00:00 for a time the calendar cannot hold.
@@ -33,13 +41,14 @@ void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string
                      std::size_t nStart);
 
 // The CSV header cells "<name>," of every parameter whose data file is open, channel by
-// channel, for the channel lists of every version.
+// channel, for the channel lists of every version. The names come from the archive's map: they
+// are made CSV-safe, or a ',' in one would shift the header against the rows.
 template <class Channels> void AppendParamNames(std::string& str, const Channels& vecChannels)
 {
     for (const auto& channel : vecChannels) {
         for (const auto& param : channel.vecParams) {
             if (param.fileData.IsOpen()) {
-                str += param.szName;
+                str += CsvSafeText(param.szName);
                 str += ",";
             }
         }

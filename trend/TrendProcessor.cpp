@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "platform/Process.h"
+#include "platform/Text1252.h"
 #include "trend/InstrumentTime.h"
 
 namespace {
@@ -63,13 +64,23 @@ bool OpenUpFolders(const std::string& strFolder, int nDepth = 0)
     return bOk;
 }
 
-// True when every entry below the folder is a regular file or a folder (links not followed).
+// True when every entry below the folder is a regular file or a folder (links not followed)
+// and no two names of a folder differ only in case: on the instrument's file system those are
+// one file, and which of them a reader found would be a guess.
 bool OnlyFilesAndFolders(const std::string& strFolder, int nDepth = 0)
 {
     if (nDepth > 256) {
         return false;
     }
-    for (const SFileEntry& entry : ListFolder(strFolder)) {
+    const std::vector<SFileEntry> vecEntries = ListFolder(strFolder);
+    for (std::size_t i = 0; i < vecEntries.size(); ++i) {
+        const SFileEntry& entry = vecEntries[i];
+        // The listing is sorted without regard to case: such names are neighbours.
+        if (i > 0 && EqualsNoCase(vecEntries[i - 1].strName, entry.strName)) {
+            DiagPrintf("Refusing archive entries %s and %s\n", vecEntries[i - 1].strName.c_str(),
+                       entry.strName.c_str());
+            return false;
+        }
         if (entry.bFolder && !entry.bLink) {
             if (!OnlyFilesAndFolders(JoinPath(strFolder, entry.strName), nDepth + 1)) {
                 return false;
@@ -152,17 +163,26 @@ void CTrendProcessor::DeleteFolder(const std::string& strFolder)
     RemoveFolderTree(strFolder);
 }
 
+std::string CTrendProcessor::ZipFileName(const std::string& strName) const
+{
+    return m_bPostProcess ? m_strChosenZip : strName + ".zip";
+}
+
 bool CTrendProcessor::UnzipTrend(const std::string& strName)
 {
     m_bCreatedExtractFolder = false;
-    m_strExtractFolder = JoinPath(m_strTrendDir, strName);
+    // The readers take '\\' for a folder separator: the folder's name has none (a downloaded
+    // archive's name never has one).
+    m_strExtractFolder = JoinPath(m_strTrendDir, SafeFileName(strName));
     // unzip reads its archive argument as a pattern. It runs in the output folder and is given
     // names relative to it, so that only the archive's own name could hold one; a path the
-    // user chose is refused whole.
-    const std::string strZipName = strName + ".zip";
+    // user chose is refused whole, and so is a chosen folder with a '\\', which the readers
+    // would take for another folder.
+    const std::string strZipName = ZipFileName(strName);
     if (HasWildcard(strZipName) ||
-        (m_bPostProcess && HasWildcard(JoinPath(m_strTrendDir, strZipName)))) {
-        DiagPrintf("Refusing archive path with wildcards: %s\n", strZipName.c_str());
+        (m_bPostProcess &&
+         (HasWildcard(m_strTrendDir) || m_strTrendDir.find('\\') != std::string::npos))) {
+        DiagPrintf("Refusing archive path: %s\n", JoinPath(m_strTrendDir, strZipName).c_str());
         return false;
     }
     // The folder must be new: one that exists holds someone else's files.
@@ -172,13 +192,9 @@ bool CTrendProcessor::UnzipTrend(const std::string& strName)
         return false;
     }
     m_bCreatedExtractFolder = true;
-    // The zip as it is spelled on disk ("Trend.ZIP" for "Trend.zip").
-    const std::string strResolved = ResolvePathNoCase(JoinPath(m_strTrendDir, strZipName));
-    const std::string strZipArg = "./" + strResolved.substr(strResolved.find_last_of('/') + 1);
-    if (HasWildcard(strZipArg)) {
-        return false;
-    }
-    const std::string strFolderArg = "./" + strName;
+    // The zip exactly as downloaded or chosen: never another spelled alike.
+    const std::string strZipArg = "./" + strZipName;
+    const std::string strFolderArg = "./" + SafeFileName(strName);
 
     const SProcessResult test =
         RunProcess(m_strUnzipPath, {"-t", strZipArg},
@@ -253,6 +269,8 @@ CTrendProcessor::EArchiveResult CTrendProcessor::ProcessArchive(const std::strin
     if (!m_info.ReadTrendInfo(m_strExtractFolder)) {
         SendStatus(Format("%s Parsing TrendInfo error!", TimeText().c_str()));
         g_nCommStatus = COMM_TREND_PARSE_ERROR;
+        // The zip stays for another try; the folder goes, or that try would find it taken.
+        DeleteFolder(m_strExtractFolder);
         return ARCHIVE_STOP;
     }
     SendStatus(Format("%s Saving data to: ", TimeText().c_str()));
@@ -268,6 +286,7 @@ CTrendProcessor::EArchiveResult CTrendProcessor::ProcessArchive(const std::strin
     const std::uint16_t wVersion = m_info.m_stTrendInfo.wVersion;
     if (wVersion < 4100 || wVersion > 4105) {
         RefuseVersion();
+        DeleteFolder(m_strExtractFolder);
         return ARCHIVE_STOP;
     }
 
@@ -310,23 +329,21 @@ CTrendProcessor::EArchiveResult CTrendProcessor::ProcessArchive(const std::strin
                 const std::vector<SFileEntry> vecTxt = ListFolder(m_strExtractFolder, "*.txt");
                 m_bSerialKnown = !vecTxt.empty();
                 if (m_bSerialKnown) {
-                    m_szSerial = vecTxt.front().strName.substr(0, 10);
+                    // The name less its ".txt" (matched in any case), at most ten characters.
+                    const std::string& strTxt = vecTxt.front().strName;
+                    m_szSerial = strTxt.substr(0, std::min<std::size_t>(strTxt.size() - 4, 10));
                 }
             }
         }
         ctx.strSerial = m_szSerial;
         ctx.bSerialKnown = m_bSerialKnown;
         bResult = m_exporters.fnExport4102(ctx);
-        if (!ctx.bNotSupported && ctx.bSessionRecords) {
+        if (ctx.bSessionRecords) {
             const bool bRecords = m_exporters.fnSessionRecords(ctx, ctx.strSessionRecordsPath);
             bResult = bResult && bRecords;
         }
     }
     m_strTimeZone = time.m_strTimeZone;
-    if (ctx.bNotSupported) {
-        RefuseVersion();
-        return ARCHIVE_STOP;
-    }
 
     if (bResult) {
         SendStatus(Format("%s Processing successful!", TimeText().c_str()));
@@ -344,7 +361,7 @@ CTrendProcessor::EArchiveResult CTrendProcessor::ProcessArchive(const std::strin
     DeleteFolder(m_strExtractFolder);
     // The zip is the only copy of the archive: it goes only once its export succeeded.
     if (bResult) {
-        DeleteFileAt(JoinPath(m_strTrendDir, strName + ".zip"));
+        DeleteFileAt(JoinPath(m_strTrendDir, ZipFileName(strName)));
     }
     bOk = bResult;
     return ARCHIVE_DONE;
@@ -355,14 +372,16 @@ bool CTrendProcessor::ProcessTrend(const std::string& strPath)
     if (m_bPostProcess) {
         m_vecTrendFile.clear();
         m_strTrendDir.clear();
-        const std::size_t nSep = strPath.find_last_of("\\/");
+        m_strChosenZip.clear();
+        // The chosen path as it stands: '\\' is a character of a name here, not a separator.
+        const std::size_t nSep = strPath.find_last_of('/');
         if (nSep != std::string::npos) {
             const std::string strFolder = nSep == 0 ? std::string("/") : strPath.substr(0, nSep);
             if (!strFolder.empty()) {
                 m_strTrendDir = strFolder;
-                const std::string strFile = strPath.substr(nSep + 1);
-                m_vecTrendFile.push_back(
-                    strFile.substr(0, strFile.size() - std::min<std::size_t>(4, strFile.size())));
+                m_strChosenZip = strPath.substr(nSep + 1);
+                m_vecTrendFile.push_back(m_strChosenZip.substr(
+                    0, m_strChosenZip.size() - std::min<std::size_t>(4, m_strChosenZip.size())));
             }
         }
     }

@@ -37,8 +37,9 @@ public:
     // Post-process mode: strPath is the full path of one zip file. True when every archive
     // was handled and exported (false when there was none).
     bool ProcessTrend(const std::string& strPath);
-    // Tests and extracts <m_strTrendDir>/<strName>.zip into <m_strTrendDir>/<strName>, a folder
-    // this call creates. True when extracted and every entry is a regular file or a folder.
+    // Tests and extracts <m_strTrendDir>/<strName>.zip (in post-process mode the chosen file)
+    // into <m_strTrendDir>/<strName>, a folder this call creates. True when extracted, every
+    // entry is a regular file or a folder and no two names differ only in case.
     bool UnzipTrend(const std::string& strName);
     // Judges the test run's output: false when it holds one of unzip's error texts.
     static bool CheckUnzipOutput(const std::string& strOutput);
@@ -84,6 +85,8 @@ private:
     };
     EArchiveResult ProcessArchive(const std::string& strPath, const std::string& strName,
                                   const std::string& strZone, bool& bOk);
+    // The zip of an archive: the downloaded "<name>.zip", or the file the user chose.
+    std::string ZipFileName(const std::string& strName) const;
     bool FailUnzip(const char* pszBox);
     void RefuseVersion();
     void SendStatus(const std::string& strLine);
@@ -93,4 +96,5 @@ private:
     std::set<std::string> m_setRunOutputs;
     bool m_bRunFailed = false;
     bool m_bCreatedExtractFolder = false;
+    std::string m_strChosenZip; // post-process mode: the chosen file's name, as it stands
 };

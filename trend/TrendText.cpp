@@ -32,23 +32,16 @@ void AppendPadded(std::string& str, int nValue, int nWidth)
     str.append(sz, result.ptr);
 }
 
-void AppendDecimal(std::string& str, std::int64_t nValue, int nDecimals)
+void AppendFixed(std::string& str, double dValue, int nDecimals)
 {
-    static const std::int64_t kScale[] = {1, 10, 100, 1000};
-    if (nDecimals <= 0 || nDecimals > 3) {
-        AppendInteger(str, nValue);
-        return;
+    char sz[64];
+    const std::to_chars_result result =
+        std::to_chars(sz, sz + sizeof sz, dValue, std::chars_format::fixed, nDecimals);
+    if (result.ec == std::errc()) {
+        str.append(sz, result.ptr);
+    } else {
+        str += "--";
     }
-    const std::int64_t nScale = kScale[nDecimals];
-    if (nValue < 0) {
-        str += '-';
-    }
-    // The magnitude without overflow: every value here comes from 32 bits.
-    const std::uint64_t nMagnitude =
-        nValue < 0 ? 0 - static_cast<std::uint64_t>(nValue) : static_cast<std::uint64_t>(nValue);
-    AppendInteger(str, static_cast<std::int64_t>(nMagnitude / static_cast<std::uint64_t>(nScale)));
-    str += '.';
-    AppendPadded(str, static_cast<int>(nMagnitude % static_cast<std::uint64_t>(nScale)), nDecimals);
 }
 
 void AppendDateTimeText(std::string& str, int nMonth, int nDay, int nYear, int nHour, int nMinute,

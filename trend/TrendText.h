@@ -14,9 +14,9 @@ std::string CsvSafeText(std::string str);
 void AppendInteger(std::string& str, std::int64_t nValue);
 // "%0*d" with the given width, for a number that is not negative.
 void AppendPadded(std::string& str, int nValue, int nWidth);
-// "%.*f" of nValue / 10^nDecimals (nDecimals 0 to 3): exact, as the quotient has no more
-// decimals than that.
-void AppendDecimal(std::string& str, std::int64_t nValue, int nDecimals);
+// "%.*f" of a value: the decimal text of every trend output and session record, rounded as
+// the C library rounds, never in the user's locale; "--" for a value it cannot write.
+void AppendFixed(std::string& str, double dValue, int nDecimals);
 // "%02d/%02d/%02d<cBetween>%02d:%02d:%02d" of month, day, year, hour, minute and second.
 void AppendDateTimeText(std::string& str, int nMonth, int nDay, int nYear, int nHour, int nMinute,
                         int nSecond, char cBetween);

@@ -42,14 +42,122 @@ int CTestZoktDlg::ShowMessageBox(const QString& strText, const QString& strCapti
     return nAnswer;
 }
 
-bool CTestZoktDlg::ShowFolderBrowser(const QString&, QString&)
+namespace {
+bool TakeChosen(std::deque<std::string>& queChosen, QString& strPath)
 {
-    return false;
+    if (queChosen.empty())
+        return false;
+    std::string strChosen = queChosen.front();
+    queChosen.pop_front();
+    if (strChosen.empty())
+        return false;
+    strPath = ToQString(strChosen);
+    return true;
+}
+} // namespace
+
+bool CTestZoktDlg::ShowFolderBrowser(const QString& strTitle, QString& strFolder)
+{
+    m_vecChoosers.push_back(FromQString(strTitle) + "||" + FromQString(strFolder));
+    return TakeChosen(m_queChosen, strFolder);
 }
 
-bool CTestZoktDlg::ShowFileChooser(bool, const QString&, const QString&, QString&)
+bool CTestZoktDlg::ShowFileChooser(bool, const QString& strDefaultExt, const QString& strFilter,
+                                   QString& strPath)
 {
-    return false;
+    m_vecChoosers.push_back(FromQString(strDefaultExt) + "|" + FromQString(strFilter) + "|" +
+                            FromQString(strPath));
+    return TakeChosen(m_queChosen, strPath);
+}
+
+void COperationGate::Pass()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_bArrived = true;
+    m_cv.notify_all();
+    m_cv.wait(lock, [this] { return m_bOpen; });
+}
+
+bool COperationGate::WaitArrived(int nTimeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                         [this] { return m_bArrived; });
+}
+
+void COperationGate::Open()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bOpen = true;
+    m_cv.notify_all();
+}
+
+int CFakeInstrument::Operation(const std::string& strName, const std::string& strArgs)
+{
+    std::string strCall = strArgs.empty() ? strName : strName + " " + strArgs;
+    m_vecOperations.push_back(strCall);
+    m_strFolderAtCall = GetCurrentFolder();
+    if (m_pGate)
+        m_pGate->Pass();
+    auto it = m_mapResults.find(strCall);
+    if (it == m_mapResults.end())
+        it = m_mapResults.find(strName);
+    return it == m_mapResults.end() ? 1 : it->second;
+}
+
+int CFakeInstrument::OnRead()
+{
+    return Operation("OnRead");
+}
+
+int CFakeInstrument::OnWrite()
+{
+    return Operation("OnWrite");
+}
+
+int CFakeInstrument::OnRemove(const std::string& strFileName)
+{
+    return Operation("OnRemove", strFileName);
+}
+
+int CFakeInstrument::OnGetTrendData(const std::string& strFolder, bool bProcess)
+{
+    return Operation("OnGetTrendData", strFolder + (bProcess ? " process" : " keep"));
+}
+
+int CFakeInstrument::OnGetTrendData(const std::string& strArchivePath)
+{
+    return Operation("PostProcess", strArchivePath);
+}
+
+int CFakeInstrument::PrepareForRadioConfig()
+{
+    return Operation("PrepareForRadioConfig");
+}
+
+int CFakeInstrument::PrepareForVPNConfig()
+{
+    return Operation("PrepareForVPNConfig");
+}
+
+int CFakeInstrument::PrepareForScoring()
+{
+    return Operation("PrepareForScoring");
+}
+
+int CFakeInstrument::PrepareForSSLConfig(bool bClient)
+{
+    return Operation("PrepareForSSLConfig", bClient ? "client" : "server");
+}
+
+int CFakeInstrument::PrepareForZRSSSLConfig(bool bClient)
+{
+    return Operation("PrepareForZRSSSLConfig", bClient ? "client" : "server");
+}
+
+int CFakeInstrument::PrepareForPolicyFile()
+{
+    return Operation("PrepareForPolicyFile");
 }
 
 CFakeInstrument::CFakeInstrument(const std::string& strCodename, CConnection* pNetConnection)
@@ -62,6 +170,8 @@ CFakeInstrument::CFakeInstrument(const std::string& strCodename, CConnection* pN
     m_astrConnectionTypes = {"Serial", "TCP"};
     m_astrBaudRates = FamilyBaudRates(strCodename);
     m_strWorkFolder = GetCurrentFolder();
+    m_strTrendFolder = JoinPath(m_strWorkFolder, "Trend");
+    m_strAuthFolder = JoinPath(m_strWorkFolder, "ZOKT_Auth");
 }
 
 bool CFakeInstrument::IsProfileAllowed(const std::string& strTypeName, int nCount, int* pnMax)
@@ -93,6 +203,11 @@ void CFakeInstrument::SetTimeZone(const std::string& strZone)
 {
     m_vecCalls.push_back("SetTimeZone " + strZone);
     CInstrument::SetTimeZone(strZone);
+}
+
+void CFakeInstrument::ValidateBaudRate()
+{
+    m_vecCalls.push_back("ValidateBaudRate");
 }
 
 int CFakeInstrument::CountRegularProfileTypes()

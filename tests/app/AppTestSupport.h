@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <condition_variable>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,18 +19,61 @@ void EnsureApplication();
 // Shows a widget and waits until it is the active window, so that focus changes are real.
 bool ShowActive(QWidget* pWidget);
 
+// A gate an operation waits at until the test opens it.
+class COperationGate
+{
+public:
+    // The operation's side: tells that it has arrived and waits until the gate is open.
+    void Pass();
+    // The test's side: waits until an operation stands at the gate; false on time-out.
+    bool WaitArrived(int nTimeoutMs);
+    void Open();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bArrived = false;
+    bool m_bOpen = false;
+};
+
 // An instrument that records what the window asks of it and answers the profile rules of the
-// families; it never talks to a device.
+// families; it never talks to a device. Its operations record their call, wait at the gate
+// when one is set, and return the result set for the call ("OnRemove Custom1.prf") or for the
+// operation ("OnRemove"), else 1.
 class CFakeInstrument : public CInstrument
 {
 public:
     explicit CFakeInstrument(const std::string& strCodename, CConnection* pNetConnection);
 
+    int OnRead() override;
+    int OnWrite() override;
+    int OnRemove(const std::string& strFileName) override;
+    int OnGetTrendData(const std::string& strFolder, bool bProcess) override;
+    int OnGetTrendData(const std::string& strArchivePath) override;
+    int PrepareForRadioConfig() override;
+    int PrepareForVPNConfig() override;
+    int PrepareForScoring() override;
+    int PrepareForSSLConfig(bool bClient) override;
+    int PrepareForZRSSSLConfig(bool bClient) override;
+    int PrepareForPolicyFile() override;
+
+    std::map<std::string, int> m_mapResults;
+    COperationGate* m_pGate = nullptr;
+    // The operations called, with their arguments, in order (written by the worker).
+    std::vector<std::string> m_vecOperations;
+    // The current folder when the last operation was called.
+    std::string m_strFolderAtCall;
+
+private:
+    int Operation(const std::string& strName, const std::string& strArgs = std::string());
+
+public:
     bool IsProfileAllowed(const std::string& strTypeName, int nCount, int* pnMax) override;
     int GetTypeIndex(const std::string& strName) override;
     void SetConnectionType(const std::string& strType) override;
     void SetTimeZone(const std::string& strZone) override;
     int CountRegularProfileTypes() override;
+    void ValidateBaudRate() override;
 
     std::vector<std::string> m_vecCalls;
 };
@@ -41,6 +87,10 @@ public:
 
     std::vector<SBox> m_vecBoxes;
     std::deque<int> m_queAnswers;
+    // Answers of the folder and file choosers: a path, or "" to cancel; an empty queue
+    // cancels. Each chooser is recorded as "<title or default extension>|<filter>|<start>".
+    std::deque<std::string> m_queChosen;
+    std::vector<std::string> m_vecChoosers;
 
     CFakeInstrument* Fake(int nFamily) const
     {

@@ -22,6 +22,11 @@ TEST(InstrumentFamily, TableInFamilyOrder)
     EXPECT_EQ(FamilyBaudRates("Morlan"), (std::vector<std::string>{"921600"}));
     EXPECT_EQ(FamilyBaudRates("Quillet"), (std::vector<std::string>{"921600"}));
     EXPECT_TRUE(FamilyBaudRates("Other").empty());
+    EXPECT_FALSE(FamilyHasTls("Tavik"));
+    EXPECT_TRUE(FamilyHasTls("Norrim"));
+    EXPECT_TRUE(FamilyHasTls("Morlan"));
+    EXPECT_TRUE(FamilyHasTls("Quillet"));
+    EXPECT_FALSE(FamilyHasTls("morlan"));
 }
 
 TEST(InstrumentFamily, ModuleTabNames)

@@ -13,6 +13,8 @@
 #include "support/LineMatch.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
+#include "support/TrendArchiveBuilder.h"
+#include "support/TrendExportResult.h"
 #include "support/TrendZipBuilder.h"
 
 namespace {
@@ -119,11 +121,11 @@ TEST_F(TrendDownload, NewGenerationSeveralArchivesAndHostileNames)
     const std::vector<std::string>& vecNames = m_session.m_astrTrendFile;
     ASSERT_EQ(vecNames.size(), 5u);
     EXPECT_TRUE(std::regex_match(vecNames[0], std::regex("Trend" + kSuffix))) << vecNames[0];
-    EXPECT_EQ(vecNames[1], vecNames[0] + "_2");
+    EXPECT_EQ(vecNames[1], vecNames[0] + "-2");
     // A name without a '.' has nothing before its first '.': the suffix alone.
     EXPECT_EQ(vecNames[2], vecNames[0].substr(5));
     EXPECT_EQ(vecNames[3], "a_b_c__1__" + vecNames[0].substr(5));
-    EXPECT_EQ(vecNames[4], vecNames[2] + "_2"); // the name before its first '.' is empty
+    EXPECT_EQ(vecNames[4], vecNames[2] + "-2"); // the name before its first '.' is empty
     EXPECT_EQ(Read(vecNames[0] + ".zip"), vecA);
     EXPECT_EQ(Read(vecNames[1] + ".zip"), vecB);
     EXPECT_EQ(Read(vecNames[2] + ".zip"), vecC);
@@ -184,7 +186,7 @@ TEST_F(TrendDownload, OldGenerationAsksForThreeArchivesAtMost)
     ASSERT_EQ(vecNames.size(), 3u);
     EXPECT_EQ(Read(vecNames[0] + ".zip"), vecA);
     EXPECT_EQ(Read(vecNames[1] + ".zip"), vecB);
-    EXPECT_EQ(vecNames[2], vecNames[0] + "_2");
+    EXPECT_EQ(vecNames[2], vecNames[0] + "-2");
     EXPECT_EQ(Read(vecNames[2] + ".zip"), vecC);
     EXPECT_EQ(Zips().size(), 3u);
     EXPECT_EQ(CountEnding(m_wnd.StatusLines(), " " + vecNames[2] + ".zip file download finished!"),
@@ -465,6 +467,55 @@ TEST_F(TrendDownload, CollectAndProcess)
     EXPECT_EQ(Zips().size(), 1u);
     EXPECT_EQ(CountEnding(m_wnd.StatusLines(), " Trend collection failed!"), 1);
     EXPECT_EQ(g_nCommStatus, COMM_TREND_PARSE_ERROR);
+}
+
+// Two archives listed under one name, the first long enough for two continuation CSV files:
+// the second archive's name must be one no continuation file of the first can take.
+TEST_F(TrendDownload, RepeatedNamesNeverMeetTheContinuationFiles)
+{
+    const std::uint32_t kLongRows = 2 * 65534 + 2;
+    auto fnZip = [](std::uint32_t nRows) {
+        CTestTrendArchive a;
+        a.wVersion = 4103;
+        a.strMap = "1000 SKARN_X_MOD\n81000100 X_HR\n";
+        STestTrendChannel channel;
+        channel.dwChannelId = 0x1000;
+        STestTrendParam param{0x81000100, 0xFFFFFFFF, 6, {}};
+        for (std::uint32_t i = 0; i < nRows; ++i) {
+            param.vecSamples.push_back(60 + i % 100);
+        }
+        channel.vecParams = {param};
+        a.vecChannels = {channel};
+        a.vecSessions = {{nRows, 0}};
+        return CTrendZipBuilder::ZipOfFiles(a.Files()).Bytes();
+    };
+    Config().vecTrendArchives = {{"B.zip", fnZip(kLongRows)}, {"B.zip", fnZip(3)}};
+    Connect();
+    m_session.m_bProcessTrend = true;
+    EXPECT_TRUE(m_session.CollectTrend(m_temp.Path()));
+    EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
+    EXPECT_EQ(CountEnding(m_wnd.StatusLines(), " Processing successful!"), 2);
+    EXPECT_TRUE(Zips().empty());
+
+    std::vector<std::string> vecCsv;
+    for (const SFileEntry& e : ListFolder(m_temp.Path(), "*.csv")) {
+        vecCsv.push_back(e.strName);
+    }
+    ASSERT_EQ(vecCsv.size(), 4u);
+    std::sort(vecCsv.begin(), vecCsv.end(),
+              [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    const std::string strFirst = vecCsv[0].substr(0, vecCsv[0].size() - 4);
+    EXPECT_TRUE(std::regex_match(strFirst, std::regex("B" + kSuffix))) << strFirst;
+    std::sort(vecCsv.begin(), vecCsv.end());
+    EXPECT_EQ(vecCsv, (std::vector<std::string>{strFirst + "-2.csv", strFirst + ".csv",
+                                                strFirst + "_1.csv", strFirst + "_2.csv"}));
+    const std::string strHeader = "Date,Time (America/Chicago),HR,Events\n";
+    const std::string strLast = ReadTextFile(m_temp / (strFirst + "_2.csv"));
+    EXPECT_EQ(strLast.substr(0, strHeader.size()), strHeader);
+    EXPECT_EQ(std::count(strLast.begin(), strLast.end(), '\n'), 3); // the last two rows
+    const std::string strSecond = ReadTextFile(m_temp / (strFirst + "-2.csv"));
+    EXPECT_EQ(strSecond.substr(0, strHeader.size()), strHeader);
+    EXPECT_EQ(std::count(strSecond.begin(), strSecond.end(), '\n'), 4);
 }
 
 } // namespace

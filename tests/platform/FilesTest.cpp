@@ -78,6 +78,30 @@ TEST(Files, RemoveFolderTreeDoesNotFollowLinks)
     EXPECT_TRUE(FileExists(temp / "keep/precious.txt"));
 }
 
+// Lookups find a name in any case, removals only the name exactly: removing what is gone never
+// takes a file or folder whose name differs from it in case, or one '\\' reads as a folder of.
+TEST(Files, RemovalsTakeTheExactPath)
+{
+    CTempFolder temp;
+    temp.WriteFile("USERDATA/keep.txt", "k");
+    temp.WriteFile("Profile.PRF", "k");
+    temp.WriteFile("a/b", "k");
+    EXPECT_FALSE(RemoveFolderTree(temp / "userdata"));
+    EXPECT_FALSE(DeleteFileAt(temp / "profile.prf"));
+    EXPECT_FALSE(DeleteFileAt(temp / "a\\b"));
+    EXPECT_FALSE(RemoveFolderTree(temp / "a\\b"));
+    EXPECT_FALSE(DeleteFileAt(""));
+    EXPECT_TRUE(FileExists(temp / "USERDATA/keep.txt"));
+    EXPECT_TRUE(FileExists(temp / "Profile.PRF"));
+    EXPECT_TRUE(FileExists(temp / "a/b"));
+
+    temp.WriteFile("a\\b", "mine");
+    EXPECT_TRUE(DeleteFileAt(temp / "a\\b"));
+    EXPECT_TRUE(FileExists(temp / "a/b"));
+    EXPECT_TRUE(RemoveFolderTree(temp / "USERDATA"));
+    EXPECT_FALSE(PathExists(temp / "USERDATA"));
+}
+
 TEST(Files, CurrentFolderAndWholeFiles)
 {
     CTempFolder temp;

@@ -100,6 +100,12 @@ TEST(SerialPort, DeviceNamesOfPortNumbersAndTheListing)
     EXPECT_EQ(CSerialPort::DeviceForPort(12), "/dev/ttyS11");
     EXPECT_EQ(CSerialPort::DeviceForPort(0), "");
     EXPECT_EQ(CSerialPort::DeviceForPort(-3), "");
+    const std::pair<const char*, int> kNumbers[] = {
+        {"COM3", 3}, {"COM512", 512}, {"COM 12", 12}, {"COMMON7", 0}, {"MOC4", 4},
+        {"COM", 0},  {"", 0},         {"4", 4},       {"COM-2", -2},  {"COM7x", 7},
+    };
+    for (const auto& number : kNumbers)
+        EXPECT_EQ(CSerialPort::PortNumberOf(number.first), number.second) << number.first;
 
     const std::vector<std::string> vecDevices = CSerialPort::ListDevices();
     std::set<std::string> seen;

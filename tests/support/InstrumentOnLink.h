@@ -97,6 +97,11 @@ public:
     CInstrumentOnLink& operator=(const CInstrumentOnLink&) = delete;
 
     CConnection& Connection() { return *m_pConnection; }
+    // The simulator's port on the network links; 0 on the serial link.
+    int Port() const
+    {
+        return m_eLink == ELink::Tcp ? m_tcp.Port() : m_eLink == ELink::Tls ? m_tls.Port() : 0;
+    }
     CInstrumentSim& Sim() { return *m_pSim; }
     std::string Work() const { return m_tmp / "work"; }
 

@@ -759,6 +759,29 @@ TEST(TrendExport4100, KeepsEveryChannelParameterAndNameWhole)
     }
 }
 
+// A ',' in a name from the archive's map would shift the header against the rows.
+TEST(TrendExport4100, HeaderNamesAreMadeCsvSafe)
+{
+    for (const std::uint16_t wVersion : {4100, 4101}) {
+        CTestTrendArchive4100 a;
+        a.wVersion = wVersion;
+        STestChannel4100 channel;
+        channel.dwId = 0x80400B00;
+        channel.strChannelFile = "InfoChC0.dat";
+        if (wVersion == 4100) {
+            a.strMap += "80400b00 X_PARAM_InfoChC0\n";
+        }
+        a.strMap += wVersion == 4100 ? "81000001 X_PARAM_H,R\n" : "81000001 X_H,R\n";
+        channel.vecParams.push_back({0x81000001, 2, {60}, "H,R.dat"});
+        channel.vecIndex = {0};
+        a.vecChannels = {channel};
+        a.vecSessions = {{1, 0}};
+        const SExport r = RunExport(a.Files());
+        ASSERT_TRUE(r.bOk) << wVersion;
+        EXPECT_EQ(r.vecCsv[0], "Date,Time (GMT),H;R,Events\n11/14/2023,22:13:20,60,\n") << wVersion;
+    }
+}
+
 // Of the files that match "C040*.dat" in any letter case, the first the folder search gives
 // is the index file.
 TEST(TrendExport4100, UsesTheFirstIndexFileOfTheFolder)

@@ -230,6 +230,25 @@ TEST(TrendExport4102, ModelNamesZoneAndOutputNames)
     EXPECT_EQ(r.vecCsv[0], "Date,Time (GMT),Events\n11/14/2023,22:13:20,\n");
 }
 
+// Names from the archive's map and the zone name from the instrument go into the header
+// CSV-safe, so that the header keeps its columns over the rows.
+TEST(TrendExport4102, HeaderNamesAreMadeCsvSafe)
+{
+    CTestTrendArchive a;
+    a.wVersion = 4103;
+    a.strMap = "1000 SKARN_X_MOD\n81000100 X_H,R\n81000200 X_SPO2\n";
+    STestTrendChannel channel;
+    channel.dwChannelId = 0x1000;
+    channel.vecParams.push_back({0x81000100, 0xFFFFFFFF, 2, {60}});
+    channel.vecParams.push_back({0x81000200, 0xFFFFFFFF, 2, {98}});
+    a.vecChannels = {channel};
+    a.vecSessions = {{1, 0}};
+    const SExport r = RunExport(a.Files(), nullptr, "Ward,7");
+    ASSERT_TRUE(r.bOk);
+    ASSERT_EQ(r.vecCsv.size(), 1u);
+    EXPECT_EQ(r.vecCsv[0], "Date,Time (Ward;7),H;R,SPO2,Events\n11/14/2023,22:13:20,60,98,\n");
+}
+
 TEST(TrendExport4102, ARowTimeThatCannotBeConvertedFallsBackToUtc)
 {
     // A rule whose transition dates are out of range cannot convert any time.

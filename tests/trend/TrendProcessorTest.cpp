@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,13 @@ CTrendZipBuilder Archive(std::uint16_t wVersion)
     builder.Header(Header(wVersion)).InfotypeMap("10 X_PARAM_HR\n20 X_EVENT_ALARM\n");
     builder.File("0000abcd/Parameters.dat", std::string(12, '\0'));
     return builder;
+}
+
+// The path exists spelled exactly so (the files' lookups would find it in any case).
+bool ExistsExactly(const std::string& strPath)
+{
+    struct stat st;
+    return ::lstat(strPath.c_str(), &st) == 0;
 }
 
 // Status lines without their time stamps: the text after the first occurrence of a known
@@ -393,24 +401,81 @@ TEST_F(TrendProcessorTest, HeaderAndVersionFailuresStopTheRun)
         EXPECT_EQ(g_nCommStatus, c.nStatus) << c.pszName;
         EXPECT_TRUE(HasLineEnding(Lines(), c.pszLine)) << c.pszName;
         EXPECT_EQ(m_wnd.BoxTexts(), c.vecBoxes) << c.pszName;
-        // Zip and folder stay; the next archive is not handled.
+        // The zip stays, the folder this run made goes; the next archive is not handled.
         EXPECT_TRUE(FileExists(Zip(c.pszName)));
-        EXPECT_TRUE(FolderExists(m_temp / c.pszName));
+        EXPECT_FALSE(PathExists(m_temp / c.pszName));
         EXPECT_TRUE(FileExists(Zip(std::string(c.pszName) + "_next")));
+
+        // So the same zip can be processed again, and fails the same way, not as taken.
+        m_wnd.Clear();
+        m_proc.m_vecTrendFile = {c.pszName};
+        EXPECT_FALSE(m_proc.ProcessTrend(m_temp.Path())) << c.pszName;
+        EXPECT_EQ(g_nCommStatus, c.nStatus) << c.pszName;
+        EXPECT_TRUE(HasLineEnding(Lines(), c.pszLine)) << c.pszName;
+        EXPECT_FALSE(HasLineEnding(Lines(), "file unzipping failed!")) << c.pszName;
+        EXPECT_TRUE(FileExists(Zip(c.pszName)));
+        EXPECT_FALSE(PathExists(m_temp / c.pszName));
     }
     EXPECT_TRUE(m_vecContexts.empty());
 }
 
-TEST_F(TrendProcessorTest, MissingExporterIsReportedAsNotSupported)
+// Removing what the run made never reaches a folder whose name differs from it only in case.
+TEST_F(TrendProcessorTest, RemovalsKeepCaseSiblings)
 {
-    m_proc.m_exporters.fnExport4101 = [](STrendExportContext& ctx) {
-        ctx.bNotSupported = true;
-        return false;
+    m_temp.WriteFile("USERDATA/keep.txt", "the user's");
+    m_temp.WriteFile("USERDATA.ZIP", "the user's");
+    // The run's own folder is gone by the time the driver removes it.
+    m_proc.m_exporters.fnExport4102 = [](STrendExportContext& ctx) {
+        return RemoveFolderTree(ctx.strExtractFolder);
     };
+    Add("userdata", Archive(4102));
+    EXPECT_TRUE(m_proc.ProcessTrend(m_temp.Path()));
+    EXPECT_FALSE(ExistsExactly(Zip("userdata")));
+    EXPECT_TRUE(FileExists(m_temp / "USERDATA/keep.txt"));
+    EXPECT_TRUE(FileExists(m_temp / "USERDATA.ZIP"));
+}
+
+// Two entries whose names differ only in case are one file on the instrument: the archive is
+// refused as one with a link is.
+TEST_F(TrendProcessorTest, EntriesDifferingOnlyInCaseAreRefused)
+{
+    const struct
+    {
+        const char* pszName;
+        const char* pszFirst;
+        const char* pszSecond;
+    } kCases[] = {
+        {"header", "TrendInfo.dat", "TRENDINFO.DAT"},
+        {"folder", "0000abcd/Parameters.dat", "0000ABCD/Parameters.dat"},
+        {"inner", "0000abcd/Events.dat", "0000abcd/events.DAT"},
+    };
+    for (const auto& c : kCases) {
+        m_wnd.Clear();
+        g_nCommStatus = COMM_SUCCESS;
+        CZipWriter zip = Archive(4102).Zip();
+        zip.AddFile(c.pszFirst, "a");
+        zip.AddFile(c.pszSecond, "b");
+        zip.Write(Zip(c.pszName));
+        m_proc.m_vecTrendFile = {c.pszName};
+        EXPECT_FALSE(m_proc.ProcessTrend(m_temp.Path())) << c.pszName;
+        EXPECT_EQ(g_nCommStatus, COMM_UNZIP_FAILED) << c.pszName;
+        EXPECT_TRUE(HasLineEnding(Lines(), std::string(c.pszName) + ".zip file unzipping failed!"));
+        EXPECT_TRUE(FileExists(Zip(c.pszName))) << c.pszName;
+        EXPECT_FALSE(PathExists(m_temp / c.pszName)) << c.pszName;
+    }
+    EXPECT_TRUE(m_vecContexts.empty());
+}
+
+// Every version from 4100 to 4105 has its exporter: one that fails is a parse error, never an
+// unsupported version.
+TEST_F(TrendProcessorTest, AFailingExporterIsAParseError)
+{
+    m_proc.m_exporters.fnExport4101 = [](STrendExportContext&) { return false; };
     Add("Trend_1", Archive(4101));
     EXPECT_FALSE(m_proc.ProcessTrend(m_temp.Path()));
-    EXPECT_EQ(g_nCommStatus, COMM_VERSION_NOT_SUPPORTED);
-    EXPECT_EQ(m_wnd.BoxTexts(), std::vector<std::string>{"Trend Version Not Supported!"});
+    EXPECT_EQ(g_nCommStatus, COMM_TREND_PARSE_ERROR);
+    EXPECT_TRUE(m_wnd.BoxTexts().empty());
+    EXPECT_TRUE(HasLineEnding(Lines(), " Parsing error!"));
     EXPECT_TRUE(FileExists(Zip("Trend_1")));
 }
 
@@ -467,6 +532,81 @@ TEST_F(TrendProcessorTest, PostProcessMode)
     EXPECT_TRUE(HasLineEnding(Lines(), "Trend[1].zip file unzipping failed!"));
     EXPECT_TRUE(FileExists(m_temp / "Trend[1].zip"));
     EXPECT_FALSE(PathExists(m_temp / "Trend[1]"));
+}
+
+// The file processed, and deleted after its export, is exactly the file the user chose; a file
+// spelled alike beside it is not touched.
+TEST_F(TrendProcessorTest, PostProcessUsesTheChosenFileItself)
+{
+    m_proc.m_bPostProcess = true;
+    const struct
+    {
+        const char* pszChosen;
+        const char* pszOther;
+    } kCases[] = {
+        {"Trend\\x.zip", "Trend/x.zip"},      // '\\' is a character of a name here
+        {"Trend_case.ZIP", "Trend_case.zip"}, // another file, spelled alike
+        {"Trend_low.zip", "Trend_LOW.zip"},   // the same the other way round
+    };
+    for (const auto& c : kCases) {
+        m_vecContexts.clear();
+        m_vecVersions.clear();
+        Archive(4103).WriteZip(m_temp / c.pszChosen);
+        ASSERT_TRUE(CreateFolder(m_temp / "Trend"));
+        Archive(4102).WriteZip(m_temp / c.pszOther);
+        std::vector<unsigned char> vecOther;
+        ASSERT_TRUE(ReadFileBytes(m_temp / c.pszOther, vecOther));
+
+        EXPECT_TRUE(m_proc.ProcessTrend(m_temp / c.pszChosen)) << c.pszChosen;
+        EXPECT_EQ(m_vecVersions, std::vector<std::uint16_t>{4103}) << c.pszChosen;
+        ASSERT_EQ(m_vecContexts.size(), 1u);
+        const std::string strChosen = c.pszChosen;
+        EXPECT_EQ(m_vecContexts[0].strArchiveName, strChosen.substr(0, strChosen.size() - 4));
+        EXPECT_EQ(m_vecContexts[0].strTrendDir, m_temp.Path());
+        EXPECT_FALSE(ExistsExactly(m_temp / c.pszChosen)) << c.pszChosen;
+        std::vector<unsigned char> vecAfter;
+        EXPECT_TRUE(ReadFileBytes(m_temp / c.pszOther, vecAfter)) << c.pszChosen;
+        EXPECT_EQ(vecAfter, vecOther) << c.pszChosen;
+        DeleteFileAt(m_temp / c.pszOther);
+    }
+    // No extraction folder is left, and the user's folder holds only what it held.
+    EXPECT_EQ(ListFolder(m_temp.Path()).size(), 1u);
+    EXPECT_TRUE(ListFolder(m_temp / "Trend").empty());
+
+    // A chosen folder with a '\\' is refused: the readers would take it for two folders.
+    const std::string strFolder = m_temp / "ward\\7";
+    ASSERT_EQ(::mkdir(strFolder.c_str(), 0777), 0);
+    Archive(4102).WriteZip(JoinPath(strFolder, "Trend_1.zip"));
+    EXPECT_FALSE(m_proc.ProcessTrend(JoinPath(strFolder, "Trend_1.zip")));
+    EXPECT_EQ(g_nCommStatus, COMM_UNZIP_FAILED);
+    EXPECT_TRUE(ExistsExactly(JoinPath(strFolder, "Trend_1.zip")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(strFolder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// The serial-number text is the ".txt" file's name less ".txt", at most ten characters.
+TEST_F(TrendProcessorTest, PostProcessSerialFromTheTxtName)
+{
+    m_proc.m_bPostProcess = true;
+    const struct
+    {
+        const char* pszTxt;
+        const char* pszSerial;
+    } kCases[] = {
+        {"SN123.txt", "SN123"},
+        {"ABCDEFGHI.txt", "ABCDEFGHI"},
+        {"ABCDEFGHIJ.TXT", "ABCDEFGHIJ"},
+        {"ABCDEFGHIJK.txt", "ABCDEFGHIJ"},
+    };
+    for (const auto& c : kCases) {
+        CTrendZipBuilder builder = Archive(4104);
+        builder.File(c.pszTxt, "");
+        builder.WriteZip(Zip("Chosen"));
+        ASSERT_TRUE(m_proc.ProcessTrend(Zip("Chosen"))) << c.pszTxt;
+        EXPECT_EQ(m_vecContexts.back().strSerial, c.pszSerial);
+        EXPECT_TRUE(m_vecContexts.back().bSerialKnown) << c.pszTxt;
+    }
 }
 
 TEST_F(TrendProcessorTest, SerialFileInDownloadMode)
