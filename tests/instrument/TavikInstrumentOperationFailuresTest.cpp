@@ -114,6 +114,18 @@ protected:
     void TearDown() override { g_nCustomProfileCount = 0; }
 };
 
+// The boxes a failed link shows (at least one, every one the time-out box); the operation
+// left the link closed.
+void ExpectTimeoutBoxesAndTheLinkClosed(COperationRig& rig)
+{
+    const std::vector<std::string> vecBoxes = rig.Wnd().BoxTexts();
+    EXPECT_FALSE(vecBoxes.empty());
+    for (const std::string& strBox : vecBoxes) {
+        EXPECT_EQ(strBox, kszTimeoutBox);
+    }
+    EXPECT_TRUE(rig.LinkClosed());
+}
+
 } // namespace
 
 // Every operation against an instrument that stops answering, from the start or once its data
@@ -136,12 +148,7 @@ TEST_P(OperationFailure, EveryOperationFails)
 
         EXPECT_EQ(op.fnRun(rig), op.nFailure);
         EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT);
-        const std::vector<std::string> vecBoxes = rig.Wnd().BoxTexts();
-        ASSERT_FALSE(vecBoxes.empty());
-        for (const std::string& strBox : vecBoxes) {
-            EXPECT_EQ(strBox, kszTimeoutBox);
-        }
-        EXPECT_TRUE(rig.LinkClosed());
+        ExpectTimeoutBoxesAndTheLinkClosed(rig);
         rig.Stop();
         for (const SSimUpload& upload : rig.Sim().Uploads()) {
             EXPECT_FALSE(upload.bComplete) << upload.strName;
@@ -183,12 +190,7 @@ TEST(OperationOnARefusedLink, EveryOperationFailsAtOnceAsAFailedConnection)
                                     "Could not connect to 127.0.0.1"}) {
             EXPECT_EQ(std::count(vecLines.begin(), vecLines.end(), pszLine), 1) << pszLine;
         }
-        const std::vector<std::string> vecBoxes = rig.Wnd().BoxTexts();
-        ASSERT_FALSE(vecBoxes.empty());
-        for (const std::string& strBox : vecBoxes) {
-            EXPECT_EQ(strBox, kszTimeoutBox);
-        }
-        EXPECT_TRUE(rig.LinkClosed());
+        ExpectTimeoutBoxesAndTheLinkClosed(rig);
         rig.Stop();
         EXPECT_TRUE(rig.Sim().Uploads().empty());
         EXPECT_TRUE(rig.Sim().RemovedProfiles().empty());
