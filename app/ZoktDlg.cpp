@@ -33,7 +33,9 @@ const int kDialogHeight = 354;
 
 CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // An application window, so that task bars and window switchers list it; the title bar
+    // keeps the dialog's buttons.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Orvanta Instrument Configuration Tool"));
     setWindowIcon(QIcon(QPixmap(g_apszAppIcon)));
