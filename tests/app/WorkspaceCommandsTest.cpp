@@ -5,10 +5,16 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "ModalDialogDriver.h"
@@ -327,6 +333,30 @@ TEST_F(WorkspaceCommandsTest, UnusableFilesChangeNoProfileAndGiveTheControlsBack
     EXPECT_EQ(m_dlg.m_vecBoxes[0].eIcon, MB_ICON_EXCLAMATION);
     EXPECT_EQ(Status(), "Failed load.");
     ExpectHomeAndEnabled("missing");
+
+    // A pipe is no file to open: nothing waits for a writer. Should the load wait after all,
+    // a writer that comes and goes at once ends the wait with an empty read.
+    m_dlg.m_vecBoxes.clear();
+    std::string strPipe = m_fixture.m_work / "pipe.wks";
+    ASSERT_EQ(::mkfifo(strPipe.c_str(), 0644), 0);
+    std::atomic<bool> bDone{false};
+    std::thread writer([&] {
+        while (!bDone) {
+            int fd = ::open(strPipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Load(strPipe);
+    bDone = true;
+    writer.join();
+    ASSERT_EQ(m_dlg.m_vecBoxes.size(), 1u);
+    EXPECT_EQ(m_dlg.m_vecBoxes[0].strText, "Could not open " + strPipe + ".");
+    EXPECT_EQ(Status(), "Failed load.");
+    ExpectHomeAndEnabled("pipe");
 }
 
 TEST_F(WorkspaceCommandsTest, AFamilyTheConfigurationLacksChangesNothing)
