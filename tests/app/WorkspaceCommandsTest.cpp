@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -463,5 +464,30 @@ TEST_F(WorkspaceCommandsTest, TheSaveDialogTakesANewNameWithTheSuffixAndAsksBefo
     EXPECT_TRUE(pDriver->Ran());
     EXPECT_EQ(Status(), "Workspace saved.");
     EXPECT_TRUE(FileExists(m_fixture.m_work / "fresh.wks"));
+    EXPECT_EQ(GetCurrentFolder(), m_dlg.m_pInstrument->m_strWorkFolder);
+
+    // The file is there now: the dialog asks, and No keeps the file and the dialog open.
+    const std::string strFresh = m_fixture.m_work / "fresh.wks";
+    m_fixture.m_work.WriteFile("fresh.wks", "kept as it is");
+    m_dlg.SetDlgItemText(CZoktDlg::IDC_STATUS, "");
+    std::string strAsked;
+    bool bStayedOpen = false;
+    pDriver = CModalDialogDriver::When<QFileDialog>([&](QFileDialog* pDialog) {
+        pDialog->setDirectory(QString::fromStdString(m_fixture.m_work.Path()));
+        pDialog->selectFile(QStringLiteral("fresh.wks"));
+        auto pAsk = CModalDialogDriver::When<QMessageBox>([&](QMessageBox* pBox) {
+            strAsked = pBox->text().toStdString();
+            pBox->button(QMessageBox::No)->click();
+        });
+        static_cast<QDialog*>(pDialog)->accept();
+        bStayedOpen = pDialog->isVisible();
+        pDialog->reject();
+    });
+    Trigger(CZoktDlg::ID_SAVE_WORKSPACE);
+    EXPECT_NE(strAsked.find("fresh.wks"), std::string::npos) << strAsked;
+    EXPECT_TRUE(bStayedOpen);
+    EXPECT_EQ(Status(), "");
+    std::vector<unsigned char> vecKept = Bytes(strFresh);
+    EXPECT_EQ(std::string(vecKept.begin(), vecKept.end()), "kept as it is");
     EXPECT_EQ(GetCurrentFolder(), m_dlg.m_pInstrument->m_strWorkFolder);
 }
