@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "platform/SystemMessage.h"
+#include "platform/Text1252.h"
 
 namespace {
 
@@ -46,22 +47,6 @@ const std::uint32_t kadwLocalKeys[] = {
     0x301000,   0x301010,   0x306000,   0x10202000, 0x10203000, 0x10204000, 0x10205000, 0x10206000,
     0x10207000, 0x10207010, 0x10207020, 0x10208000, 0x10208010, 0x10208020, 0x10403000, 0x10405000,
 };
-
-bool StartsWith(const std::string& strText, const char* pszPrefix)
-{
-    return strText.compare(0, std::char_traits<char>::length(pszPrefix), pszPrefix) == 0;
-}
-
-bool EndsWith(const std::string& strText, const char* pszSuffix)
-{
-    const std::size_t n = std::char_traits<char>::length(pszSuffix);
-    return strText.size() >= n && strText.compare(strText.size() - n, n, pszSuffix) == 0;
-}
-
-bool Contains(const std::string& strText, const char* pszPart)
-{
-    return strText.find(pszPart) != std::string::npos;
-}
 
 // Writes the text as the whole file, created or emptied first; false when it cannot be opened
 // or written. The file is closed again in every case.

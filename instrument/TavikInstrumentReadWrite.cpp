@@ -8,11 +8,6 @@
 
 namespace {
 
-// The profile-read selections of the session: every profile of the model, or
-// "defaultprofile.prf" alone.
-constexpr int kReadAllProfiles = 24;
-constexpr int kReadDefaultProfile = 23;
-
 // The file kind of the edited profiles in OutDir.
 constexpr int kKindProfiles = 0;
 

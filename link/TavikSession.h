@@ -68,9 +68,26 @@ constexpr int kModelOther = 4;
 extern const char* const g_aszModelCodenames[5];
 extern const char* const g_aszModelNames[5];
 
-// The two boxes of the session.
+// Configuration types of a file send (CTavikSession::m_nConfigType).
+constexpr int kConfigNetwork = 0;
+constexpr int kConfigSslClient = 1;
+constexpr int kConfigSslServer = 2;
+constexpr int kConfigZrsClient = 3;
+constexpr int kConfigZrsServer = 4;
+constexpr int kConfigCorbridge = 5;
+constexpr int kConfigScoring = 6;
+constexpr int kConfigPolicy = 7;
+constexpr int kConfigVpn = 8;
+
+// Profile reads (CTavikSession::ReadProfiles): every profile of the model, or
+// "defaultprofile.prf" alone.
+constexpr int kReadAllProfiles = 24;
+constexpr int kReadDefaultProfile = 23;
+
+// The two boxes of the session, and its refusal of a ZRS send.
 extern const char* const kszTimeoutBox;
 extern const char* const kszAuthenticationBox;
+extern const char* const kszZrsRefused;
 
 constexpr std::size_t kFrameBufferSize = 1024;
 constexpr int kReadChunk = 256;
