@@ -303,4 +303,15 @@ private:
     bool IsAnswerTooShort(std::size_t nPayloadBytes);
     // Opens a new-generation transfer session of the given kind (73 03 kind 02).
     int OpenTransfer(unsigned char byKind);
+    // The trend download's steps: the lists of both generations with the download of every
+    // archive they name (1 when one was saved and nothing failed after it), the base name of
+    // a listed archive (its name up to the first '.', nothing when it has none, made safe,
+    // with the suffix; "-2", "-3" ... when this run or an earlier one has that name: "_2"
+    // would be taken by the continuation CSV files of the first archive of that name), and a
+    // failed archive's end (its line, its partial file and its name gone, the busy flag
+    // cleared, the time-out box once more after a time-out).
+    int DownloadTrendListNew(const std::string& strSuffix);
+    int DownloadTrendListOld(const std::string& strSuffix);
+    std::string TrendBaseName(const std::string& strListed, const std::string& strSuffix) const;
+    void FailTrendDownload(const std::string& strBase);
 };
