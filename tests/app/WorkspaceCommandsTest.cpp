@@ -131,13 +131,13 @@ protected:
     // Saves the current instrument to strPath through File > Save Workspace.
     void Save(const std::string& strPath)
     {
-        m_dlg.m_queFiles.push_back(strPath);
+        m_dlg.m_queChosen.push_back(strPath);
         Trigger(CZoktDlg::ID_SAVE_WORKSPACE);
     }
 
     void Load(const std::string& strPath)
     {
-        m_dlg.m_queFiles.push_back(strPath);
+        m_dlg.m_queChosen.push_back(strPath);
         Trigger(CZoktDlg::ID_LOAD_WORKSPACE);
     }
 
@@ -176,6 +176,7 @@ TEST_F(WorkspaceCommandsTest, SaveThenLoadRestoresEveryValueOfEveryFamily)
         user.RemoveProfile(user.m_listProfiles[0].get());
         ASSERT_TRUE(m_dlg.SelectInstrument((nFamily + 1) % kFamilyCount));
         m_dlg.m_vecChoosers.clear();
+        m_dlg.m_vecOpenChoosers.clear();
         Load(strPath);
         EXPECT_EQ(Status(), "Workspace loaded") << strWhere;
         EXPECT_TRUE(m_dlg.m_vecBoxes.empty()) << strWhere;
@@ -188,13 +189,8 @@ TEST_F(WorkspaceCommandsTest, SaveThenLoadRestoresEveryValueOfEveryFamily)
         auto* pProfiles = static_cast<QComboBox*>(m_dlg.GetDlgItem(CZoktDlg::IDC_PROFILE));
         EXPECT_GT(pProfiles->count(), 0) << strWhere;
 
-        ASSERT_EQ(m_dlg.m_vecChoosers.size(), 1u);
-        const CRealInstrumentDlg::SChooser& chooser = m_dlg.m_vecChoosers[0];
-        EXPECT_TRUE(chooser.bOpen);
-        EXPECT_EQ(chooser.strDefaultExt, "wks");
-        EXPECT_EQ(chooser.strProposed, "*.wks");
-        EXPECT_EQ(chooser.strFilter, "*.wks (*.wks)");
-        m_dlg.m_vecChoosers.clear();
+        EXPECT_EQ(m_dlg.m_vecChoosers, std::vector<std::string>{"wks|*.wks (*.wks)|*.wks"});
+        EXPECT_EQ(m_dlg.m_vecOpenChoosers, std::vector<bool>{true});
     }
 }
 
@@ -245,16 +241,14 @@ TEST_F(WorkspaceCommandsTest, CancelledChoosersChangeNothingButComeHome)
     auto before = SnapshotAll(m_dlg);
     m_dlg.SetDlgItemText(CZoktDlg::IDC_STATUS, "Read successful.");
     for (int nCommand : {CZoktDlg::ID_SAVE_WORKSPACE, CZoktDlg::ID_LOAD_WORKSPACE}) {
-        m_dlg.m_queFiles.push_back("");
+        m_dlg.m_queChosen.push_back("");
         Trigger(nCommand);
         EXPECT_EQ(Status(), "Read successful.") << nCommand;
         EXPECT_EQ(SnapshotAll(m_dlg), before) << nCommand;
         EXPECT_EQ(GetCurrentFolder(), m_dlg.m_pInstrument->m_strWorkFolder) << nCommand;
     }
-    ASSERT_EQ(m_dlg.m_vecChoosers.size(), 2u);
-    EXPECT_FALSE(m_dlg.m_vecChoosers[0].bOpen);
-    EXPECT_EQ(m_dlg.m_vecChoosers[0].strDefaultExt, "wks");
-    EXPECT_EQ(m_dlg.m_vecChoosers[0].strProposed, "*.wks");
+    EXPECT_EQ(m_dlg.m_vecChoosers, std::vector<std::string>(2, "wks|*.wks (*.wks)|*.wks"));
+    EXPECT_EQ(m_dlg.m_vecOpenChoosers, (std::vector<bool>{false, true}));
     EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
     EXPECT_TRUE(ListFolder(m_fixture.m_work.Path(), "*.wks").empty());
 }
@@ -345,7 +339,7 @@ TEST_F(WorkspaceCommandsTest, AFamilyTheConfigurationLacksChangesNothing)
     ASSERT_EQ(dlg.m_apInstruments[3], nullptr);
     std::string strPath = m_fixture.m_work / "quillet.wks";
     ASSERT_TRUE(WriteFileBytes(strPath, HeadOnly("Quillet", 9)));
-    dlg.m_queFiles.push_back(strPath);
+    dlg.m_queChosen.push_back(strPath);
     dlg.m_strChooserFolder = m_elsewhere.Path();
     dlg.GetMenuAction(CZoktDlg::ID_LOAD_WORKSPACE)->trigger();
     EXPECT_EQ(dlg.GetDlgItemText(CZoktDlg::IDC_STATUS), "Err: Unknown Workspace");
