@@ -48,7 +48,7 @@ CEditListCtrl::CEditListCtrl(int nCtrlId, QWidget* pParent)
     setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    FitRowsToFont();
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
@@ -63,6 +63,20 @@ CEditListCtrl::CEditListCtrl(int nCtrlId, QWidget* pParent)
     };
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, focusFirst);
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, focusFirst);
+}
+
+void CEditListCtrl::FitRowsToFont()
+{
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 1);
+}
+
+void CEditListCtrl::changeEvent(QEvent* pEvent)
+{
+    QTableWidget::changeEvent(pEvent);
+    // The grid takes the window's font when it is placed in it, after construction.
+    if (pEvent->type() == QEvent::FontChange)
+        FitRowsToFont();
 }
 
 CEditListCtrl::~CEditListCtrl()

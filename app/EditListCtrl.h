@@ -73,8 +73,12 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
 
 private:
+    // Rows as a report list spaces them: the text height of the grid's own font and a pixel.
+    void FitRowsToFont();
+
     int m_nCtrlId;
     std::set<int> m_listListRows;
     std::set<int> m_listGridListRows;

@@ -89,7 +89,12 @@ bool CIpAddressCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
             if (pWatched != Field(i))
                 continue;
             if (pKey->key() == Qt::Key_Period) {
-                if (i < 3 && !Field(i)->text().isEmpty())
+                // A field just entered (its text all selected) or empty keeps the focus, so a
+                // dot typed after a third digit moved on does not skip a field.
+                QLineEdit* pField = Field(i);
+                const bool bEntered =
+                    pField->text().isEmpty() || pField->selectedText() == pField->text();
+                if (i < 3 && !bEntered)
                     FocusField(i + 1);
                 return true;
             }

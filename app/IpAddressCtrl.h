@@ -6,8 +6,8 @@
 class QLineEdit;
 
 // The IP address control: four fields of 0 to 255 separated by dots. A field takes up to three
-// digits; '.' or a third digit moves on to the next field, and a value above 255 becomes 255
-// when the field is left. A blank field reads as 0.
+// digits; a third digit, or '.' after digits typed into the field, moves on to the next field,
+// and a value above 255 becomes 255 when the field is left. A blank field reads as 0.
 class CIpAddressCtrl : public QFrame
 {
     Q_OBJECT

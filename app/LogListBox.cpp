@@ -73,7 +73,16 @@ void CLogListBox::SetHorizontalExtent(int nExtent)
 
 int CLogListBox::GetMaxCharWidth() const
 {
-    return fontMetrics().maxWidth();
+    // The widest character a line can hold, not the font's widest glyph: fonts carry glyphs
+    // far wider than any Windows-1252 text, and the scroll range would run into blank space.
+    QFontMetrics metrics = fontMetrics();
+    int nWidest = 0;
+    for (int nByte = 0x20; nByte <= 0xFF; ++nByte) {
+        QString strChar = ToQString(std::string(1, static_cast<char>(nByte)));
+        if (strChar.size() == 1 && strChar[0].isPrint())
+            nWidest = qMax(nWidest, metrics.horizontalAdvance(strChar[0]));
+    }
+    return nWidest;
 }
 
 void CLogListBox::OnClear()

@@ -33,7 +33,9 @@ const int kDialogHeight = 354;
 
 CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // An application window, so that task bars and window switchers list it; the title bar
+    // keeps the dialog's buttons.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Orvanta Instrument Configuration Tool"));
     setWindowIcon(QIcon(QPixmap(g_apszAppIcon)));
@@ -53,6 +55,7 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
     connect(m_pProfileTypeBox, &QComboBox::activated, this, [this] { OnSelchangeProfileType(); });
     connect(m_pProfileBox, &QComboBox::activated, this, [this] { OnSelchangeProfile(); });
     connect(m_pTabs, &QTabBar::currentChanged, this, [this] { OnSelchangeTab(); });
+    ConnectProfileCommands();
     for (CEditListCtrl* pGrid : {m_pParamGrid, m_pScheduleGrid})
         connect(pGrid, &CEditListCtrl::ListItemChanged, this, &CZoktDlg::OnListItemChanged);
     m_pParamGrid->m_fnGetChoices = [this](int nRow, std::vector<std::string>& listChoices) {
@@ -323,6 +326,12 @@ void CZoktDlg::OnCommand(int nCommand)
         break;
     case ID_ADVANCED:
         OnAdvanced();
+        break;
+    case ID_LOAD_WORKSPACE:
+        OnLoadWorkspace();
+        break;
+    case ID_SAVE_WORKSPACE:
+        OnSaveWorkspace();
         break;
     default:
         break;

@@ -249,6 +249,17 @@ public:
     void OnGetGridChoices(int nRow, int nCol, std::vector<std::string>& listChoices);
     void OnListItemChanged(int nCtrlId, int nRow, int nCol, const std::string& strText);
 
+    // Profile management.
+    void OnAddProfile();
+    void OnRenameProfile();
+    void OnPowerOnCheck();
+    void OnDefaults();
+    void OnApplyToAllProfiles();
+
+    // Workspace files.
+    void OnLoadWorkspace();
+    void OnSaveWorkspace();
+
     void OnCancel();
     void OnExit();
     // Help > About ZOKT, Options > Setup Connection and Advanced: the dialogs.
@@ -345,6 +356,10 @@ private:
     // The number of profiles the profile types in use hold between them.
     int CountProfilesInUse() const;
     void CreateMenus();
+    void ConnectProfileCommands();
+    // Selects the instrument a workspace names and merges the workspace into it; the status
+    // box and the boxes tell how it went.
+    void LoadWorkspaceBytes(const std::vector<unsigned char>& vecBytes);
     template <class T> T* AddControl(int nId, T* pControl, int nX, int nY, int nWidth, int nHeight);
     // Runs fn on the window's thread and waits for it.
     void RunOnGuiThread(const std::function<void()>& fn);

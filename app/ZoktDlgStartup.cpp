@@ -8,6 +8,7 @@
 #include "instrument/ConfigFileLoader.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Diag.h"
+#include "platform/Numbers.h"
 
 bool CZoktDlg::OnInitDialog()
 {
@@ -119,7 +120,10 @@ bool CZoktDlg::SaveSettings()
         settings.WriteProfileString("Instrument", m_pInstrument->m_strFamily);
         settings.WriteProfileString("Connection", m_pInstrument->m_strConnectionType);
     }
-    settings.WriteProfileString("ComPort", m_serialConnection.DevicePath());
+    // A port chosen by number keeps its "COM%d" name, port 0 included (it has no device).
+    settings.WriteProfileString("ComPort", m_serialConnection.m_strDevice.empty()
+                                               ? Format("COM%d", m_serialConnection.m_nPort)
+                                               : m_serialConnection.m_strDevice);
     settings.WriteProfileInt("BaudRate", static_cast<unsigned>(m_serialConnection.m_nBaudRate));
     settings.WriteProfileString("IPAddress", m_bIsSSL ? m_sslConnection.m_strAddress
                                                       : m_tcpConnection.m_strAddress);

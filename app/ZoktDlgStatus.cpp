@@ -147,10 +147,12 @@ int CZoktDlg::ShowMessageBox(const QString& strText, const QString& strCaption, 
     case MB_ICON_NONE:
         break;
     }
+    // Before the window is shown (the configuration loader's boxes) a box has no window to
+    // stand over: without an owner it is centred on the screen.
     QMessageBox box(eQtIcon, strCaption, strText,
                     eButtons == MB_BUTTONS_YESNO ? (QMessageBox::Yes | QMessageBox::No)
                                                  : QMessageBox::Ok,
-                    this);
+                    isVisible() ? this : nullptr);
     int nButton = box.exec();
     if (eButtons == MB_BUTTONS_YESNO)
         return nButton == QMessageBox::Yes ? ID_YES : ID_NO;

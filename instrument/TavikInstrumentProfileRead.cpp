@@ -187,13 +187,18 @@ std::string CTavikInstrument::RoundValueToStep(const std::string& strValue, floa
     return Format("%i", DoubleToInt(static_cast<double>(r * fStep)));
 }
 
-void CTavikInstrument::DeleteProfileFiles(const std::string& strFolder)
+bool CTavikInstrument::DeleteProfileFiles(const std::string& strFolder, std::string* pstrKept)
 {
+    bool bAllGone = true;
     for (const SFileEntry& entry : ListFolder(strFolder, "*.prf")) {
-        if (!entry.bFolder) {
-            DeleteFileAt(JoinPath(strFolder, entry.strName));
+        if (!entry.bFolder && !DeleteFileAt(JoinPath(strFolder, entry.strName)) && bAllGone) {
+            bAllGone = false;
+            if (pstrKept != nullptr) {
+                *pstrKept = entry.strName;
+            }
         }
     }
+    return bAllGone;
 }
 
 void CTavikInstrument::LoadInstrumentProfiles()
@@ -224,6 +229,9 @@ void CTavikInstrument::LoadInstrumentProfiles()
 
 bool CTavikInstrument::ReadDefaultProfileModes()
 {
+    // The format of a write is the one of the file just fetched: without that file, a version
+    // left from an earlier read must not stand in for it.
+    m_strProfileVersion.clear();
     std::vector<std::string> vecLines;
     if (!ReadProfileFileLines(JoinPath(m_strInDir, kszDefaultProfile), vecLines)) {
         return false;

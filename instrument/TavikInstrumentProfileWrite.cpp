@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "instrument/CustomProfileCount.h"
-#include "instrument/PlainMessage.h"
 #include "instrument/ProfileFileName.h"
 #include "instrument/ProfileFileText.h"
 #include "instrument/StatusLine.h"
@@ -15,6 +14,7 @@
 #include "platform/Diag.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/SystemMessage.h"
 
 namespace {
 
@@ -63,11 +63,11 @@ bool Contains(const std::string& strText, const char* pszPart)
     return strText.find(pszPart) != std::string::npos;
 }
 
-// Appends the text to the file, creating it; false when it cannot be opened or written. The
-// file is closed again in every case.
-bool AppendText(const std::string& strPath, const std::string& strText)
+// Writes the text as the whole file, created or emptied first; false when it cannot be opened
+// or written. The file is closed again in every case.
+bool WriteText(const std::string& strPath, const std::string& strText)
 {
-    std::FILE* pFile = std::fopen(strPath.c_str(), "ab");
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
     if (pFile == nullptr) {
         DiagWrite("Cannot create " + strPath + "\n");
         return false;
@@ -161,12 +161,27 @@ std::string ValueColumn(CTavikInstrument& instrument, const CParamControl& contr
     }
 }
 
+// What in a written value would change the file's meaning: a line break ends its line, and
+// the rest would be read by the instrument as a line of its own; a comma in a text (a profile
+// name or a STRING value) ends its field, and the value would be cut there when read back.
+struct SValueFaults
+{
+    bool bLineBreak = false;
+    bool bComma = false;
+
+    void Check(const CParamControl& control, const std::string& strColumn)
+    {
+        bLineBreak |= strColumn.find_first_of("\r\n") != std::string::npos;
+        if (control.m_strInfoType == kszProfileLabel || control.m_nKind == KIND_STRING) {
+            bComma |= strColumn.find(',') != std::string::npos;
+        }
+    }
+};
+
 // The text of one profile file f of a profile: version line, header and data lines.
-// bLineBreak is set when a written value holds a line break: that value would end its line
-// and its rest would be read by the instrument as a line of its own.
 std::string ProfileFileText(CTavikInstrument& instrument, const CProfileType& type,
                             const CProfile& profile, const std::string& f, int nFormat,
-                            bool& bLineBreak)
+                            SValueFaults& faults)
 {
     std::string strText = "#Version " + instrument.m_strProfileVersion + "\n";
     strText += nFormat == 2 ? kszHeader2 : kszHeader3;
@@ -188,7 +203,7 @@ std::string ProfileFileText(CTavikInstrument& instrument, const CProfileType& ty
                 }
                 const std::string strColumn =
                     ValueColumn(instrument, control, strValue, profile, bSysVar, 2);
-                bLineBreak |= strColumn.find_first_of("\r\n") != std::string::npos;
+                faults.Check(control, strColumn);
                 strText += control.m_strInfoType + "," + Format("%d", control.m_nType) + "," +
                            strColumn + ",1,1\n";
             } else {
@@ -198,7 +213,7 @@ std::string ProfileFileText(CTavikInstrument& instrument, const CProfileType& ty
                 const int nType = control.m_strInfoType == kszZrsAddress ? 2 : control.m_nType;
                 const std::string strColumn =
                     ValueColumn(instrument, control, strValue, profile, bSysVar, 3);
-                bLineBreak |= strColumn.find_first_of("\r\n") != std::string::npos;
+                faults.Check(control, strColumn);
                 strText += control.m_strInfoTypeId + "," + control.m_strKey + "," +
                            Format("%d", nType) + "," + strColumn + ",1,1,#" +
                            control.m_strInfoType + "," + control.m_strFeatureKey + "\n";
@@ -317,9 +332,9 @@ int CTavikInstrument::WriteProfileFiles()
                (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy);
     };
     // Every file is made before the folder is emptied. Two profiles of a type whose file
-    // names carry the same number (a workspace may hold such a pair) would be appended into
-    // one file with two version lines; a value with a line break (a workspace keeps texts as
-    // stored) would add a setting line of its own. Either refuses the write.
+    // names carry the same number (a workspace may hold such a pair) would be written into
+    // one file; a value with a line break (a workspace keeps texts as stored) would add a
+    // setting line of its own, a text with a comma would be cut. Each refuses the write.
     struct SOutputFile
     {
         const CProfileType* pType;
@@ -344,13 +359,14 @@ int CTavikInstrument::WriteProfileFiles()
                                f.c_str()));
                     return 0;
                 }
-                bool bLineBreak = false;
-                std::string strText =
-                    ProfileFileText(*this, type, *pProfile, f, nFormat, bLineBreak);
-                if (bLineBreak) {
+                SValueFaults faults;
+                std::string strText = ProfileFileText(*this, type, *pProfile, f, nFormat, faults);
+                if (faults.bLineBreak || faults.bComma) {
                     ReportStatusLine(m_pMainWnd,
-                                     Format("A value for %s holds a line break; nothing is "
-                                            "written.",
+                                     Format(faults.bLineBreak ? "A value for %s holds a line "
+                                                                "break; nothing is written."
+                                                              : "A value for %s holds a comma; "
+                                                                "nothing is written.",
                                             f.c_str()));
                     return 0;
                 }
@@ -359,14 +375,19 @@ int CTavikInstrument::WriteProfileFiles()
         }
     }
 
-    DeleteProfileFiles(m_strOutDir);
-    const std::string strDefaultPath = JoinPath(m_strOutDir, kszDefaultProfile);
-    bool bPowerOnWritten = false;
+    // A file left from an earlier write would be sent with this write's files.
+    std::string strKept;
+    if (!DeleteProfileFiles(m_strOutDir, &strKept)) {
+        ReportStatusLine(m_pMainWnd,
+                         Format("%s could not be deleted; nothing is written.", strKept.c_str()));
+        return 0;
+    }
+    std::string strDefaultText;
     for (const SOutputFile& file : vecFiles) {
-        if (!AppendText(JoinPath(m_strOutDir, file.f), file.strText)) {
+        if (!WriteText(JoinPath(m_strOutDir, file.f), file.strText)) {
             return 0;
         }
-        if (file.pProfile->m_bPowerOn == 0 || bPowerOnWritten) {
+        if (file.pProfile->m_bPowerOn == 0 || !strDefaultText.empty()) {
             continue;
         }
         // The power-on part of "defaultprofile.prf": the first power-on profile met.
@@ -380,20 +401,24 @@ int CTavikInstrument::WriteProfileFiles()
                        m_strPowerOnKey + Format(",2,%d,1,1,#", nSlot) + m_strPowerOnName + "," +
                        m_strPowerOnTail + "\n";
         }
-        if (!AppendText(strDefaultPath, strText)) {
-            return 0;
-        }
-        bPowerOnWritten = true;
+        strDefaultText = strText;
     }
 
     // The system mode follows the power-on line, for every family but Tavik.
-    if (nFormat == 3 && m_bSystemModeFound && (bMorlan || bQuillet || bNorrim) && bPowerOnWritten) {
-        if (!AppendText(strDefaultPath, m_strSystemModeId + "," + m_strSystemModeKey + ",2," +
-                                            m_strSystemModeValue + ",1,1,#" + m_strSystemModeName +
-                                            "," + m_strSystemModeTail + "\n")) {
+    if (!strDefaultText.empty()) {
+        const bool bSystemMode =
+            nFormat == 3 && m_bSystemModeFound && (bMorlan || bQuillet || bNorrim);
+        if (bSystemMode) {
+            strDefaultText += m_strSystemModeId + "," + m_strSystemModeKey + ",2," +
+                              m_strSystemModeValue + ",1,1,#" + m_strSystemModeName + "," +
+                              m_strSystemModeTail + "\n";
+        }
+        if (!WriteText(JoinPath(m_strOutDir, kszDefaultProfile), strDefaultText)) {
             return 0;
         }
-        m_bSystemModeFound = false;
+        if (bSystemMode) {
+            m_bSystemModeFound = false;
+        }
     }
     ReportStatusLine(m_pMainWnd, Format("Temporary files written to %s.", m_strOutDir.c_str()));
     return 1;

@@ -1,10 +1,10 @@
 // Reading the instrument's profiles and writing the edited ones back.
 #include "instrument/ConfigTypeGuard.h"
 #include "instrument/CustomProfileCount.h"
-#include "instrument/PlainMessage.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/SystemMessage.h"
 
 namespace {
 

@@ -31,6 +31,10 @@ public:
     // True when the last Read ended because the peer closed the link or the line failed,
     // rather than because the time-out passed.
     bool IsLinkLost() const { return m_bLinkLost; }
+    // True once the instrument has refused the open link (it answered the first read with a
+    // TLS alert): the refusal is told once, and every later wait fails at once as a failed
+    // connection. Cleared by the next Connect.
+    bool IsLinkRefused() const { return m_bLinkRefused; }
 
     // The main window, to which status lines go; null until the owner sets it.
     COwnerWindow* m_pWnd = nullptr;
@@ -55,6 +59,8 @@ protected:
     // keep-alive or the deadline. A hang-up ends the wait at once with 0 and IsLinkLost().
     int WaitAndRead(unsigned char* pBuffer, int nMax, unsigned nTimeoutMs, int nFd,
                     const char* pszTimeoutLine, const ReadAttempt& fnAttempt);
+
+    bool m_bLinkRefused = false;
 
 private:
     bool m_bLinkLost = false;

@@ -208,6 +208,8 @@ bool CSslConnection::RequirePeerVerification(const std::string& strCaFile)
 
 bool CSslConnection::Connect()
 {
+    m_bDataSeen = false;
+    m_bLinkRefused = false;
     if (!FileExists(kKeyFile) || !FileExists(kCertFile)) {
         Disconnect();
         g_nCommStatus = COMM_AUTH_MISSING;
@@ -322,9 +324,11 @@ int CSslConnection::ReadAttempt(unsigned char* pBuffer, int nMax)
     ERR_clear_error();
     const int nRead = SSL_read(m_pSsl, pBuffer, nMax);
     if (nRead > 0) {
+        m_bDataSeen = true;
         return nRead;
     }
     const int nError = SSL_get_error(m_pSsl, nRead);
+    const int nReason = nError == SSL_ERROR_SSL ? ERR_GET_REASON(ERR_peek_error()) : 0;
     ERR_clear_error();
     if (nError == SSL_ERROR_WANT_READ || nError == SSL_ERROR_WANT_WRITE) {
         return 0;
@@ -332,6 +336,12 @@ int CSslConnection::ReadAttempt(unsigned char* pBuffer, int nMax)
     // Closed by the instrument (with or without close_notify) or a broken record: the link
     // is gone, and a shutdown must not be attempted on it.
     m_bReady = false;
+    if (!m_bDataSeen && nReason >= SSL_AD_REASON_OFFSET && nReason < SSL_AD_REASON_OFFSET + 256) {
+        m_bLinkRefused = true;
+        SendStatusLine(Format("The instrument refused our certificate: %s.",
+                              SSL_alert_desc_string_long(nReason - SSL_AD_REASON_OFFSET)));
+        FailConnect();
+    }
     return -1;
 }
 

@@ -47,7 +47,9 @@ public:
 
 protected:
     // One read attempt of the waiting rule, without blocking: the bytes read, 0 when none are
-    // there yet, -1 when the peer closed the connection or it failed.
+    // there yet, -1 when the peer closed the connection or it failed. An alert before the
+    // first data is the instrument's refusal of our certificate (TLS 1.3 lets the client
+    // finish its handshake first): the link fails as a refused connect does.
     int ReadAttempt(unsigned char* pBuffer, int nMax);
 
 private:
@@ -61,6 +63,8 @@ private:
     int m_socket = -1;
     SSL_CTX* m_pSslCtx = nullptr;
     bool m_bReady = false;
+    // Whether data has arrived since the last Connect.
+    bool m_bDataSeen = false;
     // Whether the last CreateSession loaded both the certificate and the key.
     bool m_bCredentialsLoaded = false;
 };

@@ -176,6 +176,16 @@ int CTavikSession::FailWait(const char* pszDiag)
 
 int CTavikSession::WaitForResponse()
 {
+    return AwaitAnswer(false);
+}
+
+int CTavikSession::WaitForNextResponse()
+{
+    return AwaitAnswer(true);
+}
+
+int CTavikSession::AwaitAnswer(bool bKeepBuffered)
+{
     g_nCommStatus = COMM_SUCCESS;
     // The refusal flag speaks of this answer only: a refusal of an earlier request must not
     // make a later time-out look like the instrument's "no further file".
@@ -191,25 +201,40 @@ int CTavikSession::WaitForResponse()
 
     CClock& clock = GetClock();
     std::uint64_t nParseClock = clock.NowMs();
-    m_parser.Reset();
+    // A wait for a new request's answer starts afresh; a further wait for the same request
+    // first looks at what arrived behind the last answer.
+    bool bParseBuffered = bKeepBuffered && m_parser.BufferedBytes() > 0;
+    if (!bKeepBuffered) {
+        m_parser.Reset();
+    }
     const std::uint64_t nStart = clock.NowMs();
     for (;;) {
-        // Read step.
         m_vecReceived.clear();
         m_vecAnswer.clear();
-        std::memset(m_abFrame, 0, sizeof(m_abFrame));
-        if (bOverallLimit && clock.NowMs() - nStart > m_nAnswerLimitMs) {
-            return FailWait("Timeout in getting Valid Response\n");
+        if (!bParseBuffered) {
+            // Read step.
+            std::memset(m_abFrame, 0, sizeof(m_abFrame));
+            if (bOverallLimit && clock.NowMs() - nStart > m_nAnswerLimitMs) {
+                return FailWait("Timeout in getting Valid Response\n");
+            }
+            const int nRead =
+                m_pConnection->Read(m_abFrame, kReadChunk, static_cast<unsigned>(m_nReadTimeout));
+            if (nRead <= 0) {
+                m_wFrameLen = 0;
+                if (m_pConnection->IsLinkRefused()) {
+                    // No time-out: the link failed as a refused connect does, and says so.
+                    DiagWrite("Link refused by the instrument\n");
+                    g_nCommStatus = COMM_CONNECTION_FAILED;
+                    ShowTimeoutError();
+                    return 0;
+                }
+                return FailWait("Should TIMEOUT\n");
+            }
+            const int nKept = nRead < kReadChunk ? nRead : kReadChunk;
+            m_wFrameLen = static_cast<std::uint16_t>(nKept);
+            m_vecReceived.assign(m_abFrame, m_abFrame + nKept);
         }
-        const int nRead =
-            m_pConnection->Read(m_abFrame, kReadChunk, static_cast<unsigned>(m_nReadTimeout));
-        if (nRead <= 0) {
-            m_wFrameLen = 0;
-            return FailWait("Should TIMEOUT\n");
-        }
-        const int nKept = nRead < kReadChunk ? nRead : kReadChunk;
-        m_wFrameLen = static_cast<std::uint16_t>(nKept);
-        m_vecReceived.assign(m_abFrame, m_abFrame + nKept);
+        bParseBuffered = false;
 
         // Parse step: every frame the parser holds is looked at before the next read, the
         // bytes behind a frame stay in the parser.

@@ -113,6 +113,9 @@ public:
     // passed the checksum tests and was not a NAK or error answer. Time-out: status 3 and the
     // time-out box; checksum or malformed answer: status 4; NAK: m_bNak, status 0.
     int WaitForResponse();
+    // Awaits a further answer to the same request, with no new request written: the frames
+    // that arrived behind the last answer are looked at before anything is read.
+    int WaitForNextResponse();
     // Whether the frame in m_vecAnswer belongs to a request of this command and sub-command.
     bool IsExpectedResponse(unsigned char nCmd, unsigned char nSub);
     // Acts on the answer in m_abFrame.
@@ -278,6 +281,8 @@ public:
 private:
     bool FinishRequest(int nLength);
     int FailWait(const char* pszDiag);
+    // The wait of WaitForResponse; bKeepBuffered keeps the bytes the parser holds.
+    int AwaitAnswer(bool bKeepBuffered);
     bool IsAnswerTooShort(std::size_t nPayloadBytes);
     // Opens a new-generation transfer session of the given kind (73 03 kind 02).
     int OpenTransfer(unsigned char byKind);

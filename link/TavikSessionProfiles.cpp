@@ -343,12 +343,13 @@ int CTavikSession::ReadProfile(const std::string& strName, int nCount,
             nResult = requestChunk();
             continue;
         }
-        // An error answer that is no failure: the instrument may still send the chunk.
+        // An error answer that is no failure: the instrument may still send the chunk, perhaps
+        // in the same read as the error answer.
         if (++nOther >= kMaxOtherAnswers) {
             DiagWrite("Profile chunk refused\n");
             return fail();
         }
-        nResult = WaitForResponse();
+        nResult = WaitForNextResponse();
     }
 }
 

@@ -76,13 +76,14 @@ bool CTavikSession::VerifyConnection()
     m_bNak = false;
     m_bPolicySupported = false;
 
+    // A time-out or a link the instrument refused ends the check.
     QueryProtocolRevision();
-    if (g_nCommStatus == COMM_TIMEOUT) {
+    if (g_nCommStatus == COMM_TIMEOUT || g_nCommStatus == COMM_CONNECTION_FAILED) {
         return false;
     }
     if (m_wProtocolRev > kRevQuery3AAbove) {
         Query3A();
-        if (g_nCommStatus == COMM_TIMEOUT) {
+        if (g_nCommStatus == COMM_TIMEOUT || g_nCommStatus == COMM_CONNECTION_FAILED) {
             return false;
         }
     }

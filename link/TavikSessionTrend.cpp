@@ -14,6 +14,11 @@
 
 namespace {
 
+// The old generation asks for the next list entry at most this many times.
+constexpr int kMaxOldListEntries = 3;
+// An old list entry: 71 SUB slot, the name, then its size (LEN - 7 name bytes).
+constexpr std::size_t kOldListEntryLength = 7;
+
 std::string TimeText()
 {
     return FormatLocalDateTime(std::time(nullptr));
@@ -46,6 +51,11 @@ public:
     bool Append(const std::string& strData)
     {
         if (m_pFile == nullptr) {
+            const std::string strFolder = m_strPath.substr(0, m_strPath.rfind('/'));
+            if (!FolderExists(strFolder) && !CreateFolder(strFolder)) {
+                DiagPrintf("Cannot create %s (errno %d)\n", strFolder.c_str(), errno);
+                return false;
+            }
             m_pFile = std::fopen(m_strPath.c_str(), "wbx");
             if (m_pFile == nullptr) {
                 DiagPrintf("Cannot create %s (errno %d)\n", m_strPath.c_str(), errno);
@@ -88,9 +98,9 @@ int CTavikSession::StartTrendListOld(unsigned char nData)
 namespace {
 
 // Reads one archive chunk by chunk into the output folder. New generation: 73 05 session
-// offset, answers SUB 6 (128 bytes, more follows) or 8 (the last), data from byte 6; old
-// generation: 71 01 slot offset, answers SUB 1 or 2, data from byte 5, the offset advancing by
-// the chunk's length. 1 when the whole file arrived and was written.
+// offset, answers SUB 6 (more follows) or 8 (the last), data from byte 6; old generation:
+// 71 01 slot offset, answers SUB 1 or 2, data from byte 5; the offset advances by the chunk's
+// length. 1 when the whole file arrived and was written.
 int DownloadChunks(CTavikSession& session, const std::string& strFileName, bool bOld)
 {
     if (session.m_pWnd != nullptr) {
@@ -132,10 +142,9 @@ int DownloadChunks(CTavikSession& session, const std::string& strFileName, bool 
             return 0;
         }
         const long nData = static_cast<long>(pFrame[1]) - static_cast<long>(nDataStart - 2);
-        // Every new-generation chunk but the last carries 128 bytes; an old chunk without data
-        // would ask for the same offset for ever.
-        if (nData < 0 || (!bOld && nSub == nMore && nData != 128) ||
-            (bOld && nSub == nMore && nData == 0)) {
+        // The offset moves on by what actually came, in both generations; a chunk without data
+        // that says more follows would ask for the same offset for ever.
+        if (nData < 0 || (nSub == nMore && nData == 0)) {
             DiagWrite("Bad IAP Message: trend chunk of the wrong size\n");
             g_nCommStatus = COMM_CHECKSUM_ERROR;
             return 0;
@@ -176,12 +185,16 @@ int CTavikSession::DownloadTrend()
         m_strTimeZone = m_strDefaultTimeZone;
     }
 
-    // The file name of a listed archive: its name up to the first '.', made safe, with the
-    // suffix; "-2", "-3" ... when this run or an earlier one already has that name ("_2" would
-    // be taken by the continuation CSV files of the first archive of that name).
+    // The file name of a listed archive: its name up to the first '.' (nothing when it has
+    // none), made safe, with the suffix; "-2", "-3" ... when this run or an earlier one already
+    // has that name ("_2" would be taken by the continuation CSV files of the first archive of
+    // that name).
     auto fnBaseName = [&](const std::string& strListed) {
+        const std::size_t nDot = strListed.find('.');
         const std::string strStem =
-            CTrendProcessor::SafeFileName(strListed.substr(0, strListed.find('.'))) + strSuffix;
+            CTrendProcessor::SafeFileName(nDot == std::string::npos ? std::string()
+                                                                    : strListed.substr(0, nDot)) +
+            strSuffix;
         std::string strBase = strStem;
         for (int n = 2;; ++n) {
             bool bUsed = PathExists(JoinPath(m_strTrendDir, strBase + ".zip")) ||
@@ -244,7 +257,7 @@ int CTavikSession::DownloadTrend()
         }
     } else if (m_wProtocolRev >= kRevTrendDownload) {
         if (StartTrendListOld(0) != 0) {
-            for (std::size_t nFiles = 0; nFiles < m_nMaxTrendFiles; ++nFiles) {
+            for (int nAsked = 0; nAsked < kMaxOldListEntries; ++nAsked) {
                 m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
                 m_nReqIndex = kOldFileRead;
                 m_abFrame[3] = 0x02;
@@ -268,6 +281,11 @@ int CTavikSession::DownloadTrend()
                 // An error answer names no archive: taking its bytes for a name would invent one.
                 if (AnswerByte(3) == kAnswerError) {
                     DiagPrintf("Trend list refused: code %u\n", AnswerByte(4));
+                    nResult = 0;
+                    break;
+                }
+                // An answer too short for a name and its size is a damaged one.
+                if (IsAnswerTooShort(kOldListEntryLength)) {
                     nResult = 0;
                     break;
                 }

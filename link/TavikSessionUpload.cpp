@@ -10,6 +10,7 @@
 #include "platform/Diag.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/SystemMessage.h"
 #include "platform/Text1252.h"
 
 namespace {
@@ -340,12 +341,6 @@ int CTavikSession::SendConfigFiles(int nKind)
                 return 0;
             }
             break;
-        case 0:
-        case 1:
-        case 2:
-        case 8:
-            ++m_nFilesSent;
-            break;
         case 3:
         case 4:
             if (m_wProtocolRev < kRevZrsPolicy) {
@@ -354,15 +349,27 @@ int CTavikSession::SendConfigFiles(int nKind)
                 }
                 return 0;
             }
-            ++m_nFilesSent;
             break;
         default:
             break;
         }
         choice = ChooseFolder(nKind, m_nConfigType, bNorrimNew, bModel1);
+        if (choice.pszFolder == nullptr) {
+            // No folder applies: nothing is sent and nothing counted, whatever the kind's
+            // missing-file line says, so that the balance never shows a file that was not sent.
+            const int nCounter = m_nFilesSent;
+            const int nResult = SendFilesFromFolder(std::string(), nKind);
+            m_nFilesSent = nCounter;
+            return nResult;
+        }
+        // A send of these types counts itself when it starts, and each expected file that is
+        // missing takes the count back.
+        if (m_nConfigType == 0 || m_nConfigType == 1 || m_nConfigType == 2 || m_nConfigType == 3 ||
+            m_nConfigType == 4 || m_nConfigType == 8) {
+            ++m_nFilesSent;
+        }
     }
-    const std::string strFolder =
-        choice.pszFolder != nullptr ? JoinPath(m_szWorkDir, choice.pszFolder) : std::string();
+    const std::string strFolder = JoinPath(m_szWorkDir, choice.pszFolder);
     if (choice.pszLine != nullptr && m_pWnd != nullptr) {
         m_pWnd->PostStatus(Format(choice.pszLine, strFolder.c_str()));
     }
@@ -378,9 +385,7 @@ int CTavikSession::SendFilesFromFolder(const std::string& strFolder, int nKind)
     }
     m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
     if (nKind == 12 && m_wProtocolRev < kRevScoringTemplate) {
-        if (m_pWnd != nullptr) {
-            m_pWnd->MessageBox(kszScoringRefused, "", MB_ICON_NONE, MB_BUTTONS_OK);
-        }
+        ShowSystemMessage(m_pWnd, kszScoringRefused);
         return 0;
     }
 

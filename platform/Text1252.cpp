@@ -194,3 +194,12 @@ bool EqualsNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
+
+std::string ToLower1252(const std::string& str)
+{
+    std::string strLower = str;
+    for (char& c : strLower) {
+        c = ToLower1252(c);
+    }
+    return strLower;
+}

@@ -16,5 +16,7 @@ std::string Utf8ToCp1252(const std::string& str, char cReplacement = '?');
 // which the instrument's and Windows' file systems list names.
 char ToUpper1252(char c);
 char ToLower1252(char c);
+// The whole text in lower case, character by character as ToLower1252.
+std::string ToLower1252(const std::string& str);
 int CompareNoCase(const std::string& a, const std::string& b);
 bool EqualsNoCase(const std::string& a, const std::string& b);

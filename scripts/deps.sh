@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libssl-dev openssl unzip qt6-base-dev libgl-dev)
 if [ "${1:-build}" = test ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang zip tzdata xauth locales)
+    # xvfb: the end-to-end test drives the window in a real X server.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang zip tzdata xauth locales xvfb)
 fi
 
 missing=()

@@ -171,13 +171,21 @@ TEST(NetworkConfigDlgTest, TypingMovesThroughTheFields)
     ASSERT_TRUE(ShowActive(&rig.dlg));
     rig.dlg.m_ipAddress->ClearAddress();
     rig.dlg.m_ipAddress->Field(0)->setFocus();
-    // A third digit or a dot moves on; a value above 255 becomes 255 when its field is left.
+    // A third digit or a dot after digits moves on; a value above 255 becomes 255 when its
+    // field is left.
     QTest::keyClicks(QApplication::focusWidget(), "192");
     QTest::keyClicks(QApplication::focusWidget(), "300");
     QTest::keyClicks(QApplication::focusWidget(), "7.");
     QTest::keyClicks(QApplication::focusWidget(), "42");
     EXPECT_EQ(Shown(rig.dlg.m_ipAddress), "192.255.7.42");
+    // Over the fields shown: the dot after a third digit does not skip the next field.
+    rig.dlg.m_ipAddress->SetAddress(0, 0, 0, 0);
+    rig.dlg.m_ipAddress->Field(0)->setFocus();
+    rig.dlg.m_ipAddress->Field(0)->selectAll();
+    for (char c : std::string("127.0.0.1"))
+        QTest::keyClick(QApplication::focusWidget(), c);
+    EXPECT_EQ(Shown(rig.dlg.m_ipAddress), "127.0.0.1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(rig.dlg.result(), QDialog::Accepted) << "Enter presses OK";
-    EXPECT_EQ(rig.tcp.m_strAddress, "192.255.7.42");
+    EXPECT_EQ(rig.tcp.m_strAddress, "127.0.0.1");
 }

@@ -6,11 +6,14 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "AppTestSupport.h"
+#include "ModalDialogDriver.h"
 #include "app/SendSslConfigDlg.h"
 #include "platform/Files.h"
 
@@ -36,28 +39,22 @@ enum ESslAnswer
 
 // Answers the next Send SSL Configuration dialog by its buttons, as a user would, and keeps
 // its caption.
-void AnswerSslDialog(ESslAnswer eAnswer, std::string* pstrCaption = nullptr)
+std::shared_ptr<CModalDialogDriver> AnswerSslDialog(ESslAnswer eAnswer,
+                                                    std::string* pstrCaption = nullptr)
 {
-    auto* pTimer = new QTimer;
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer, eAnswer, pstrCaption] {
-        auto* pDlg = qobject_cast<CSendSslConfigDlg*>(QApplication::activeModalWidget());
-        if (!pDlg || !pDlg->isVisible())
-            return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        if (pstrCaption)
-            *pstrCaption = pDlg->windowTitle().toStdString();
-        if (eAnswer == SSL_OK_SERVER)
-            QTest::mouseClick(pDlg->m_radioServer, Qt::LeftButton);
-        for (QPushButton* pButton : pDlg->findChildren<QPushButton*>()) {
-            int nId = pButton->property("controlId").toInt();
-            if (nId == (eAnswer == SSL_CANCEL ? 2 : 1)) {
-                QTest::mouseClick(pButton, Qt::LeftButton);
-                return;
+    return CModalDialogDriver::When<CSendSslConfigDlg>(
+        [eAnswer, pstrCaption](CSendSslConfigDlg* pDlg) {
+            if (pstrCaption)
+                *pstrCaption = pDlg->windowTitle().toStdString();
+            if (eAnswer == SSL_OK_SERVER)
+                QTest::mouseClick(pDlg->m_radioServer, Qt::LeftButton);
+            for (QPushButton* pButton : pDlg->findChildren<QPushButton*>()) {
+                if (pButton->property("controlId").toInt() == (eAnswer == SSL_CANCEL ? 2 : 1)) {
+                    QTest::mouseClick(pButton, Qt::LeftButton);
+                    return;
+                }
             }
-        }
-    });
-    pTimer->start(10);
+        });
 }
 
 QComboBox* Box(const CZoktDlg& dlg, int nId)
@@ -184,9 +181,10 @@ TEST_F(OperationsTest, ResultTextsByCodeAndReturnedValue)
         Fake().m_vecOperations.clear();
         m_dlg.m_queChosen = {m_fixture.m_work / "Chosen"};
         m_dlg.m_queAnswers = {ID_NO};
+        std::shared_ptr<CModalDialogDriver> pDriver;
         if (c.nCommand == CZoktDlg::ID_SEND_SSL_CONFIG ||
             c.nCommand == CZoktDlg::ID_SEND_ZRS_SSL_CONFIG)
-            AnswerSslDialog(SSL_OK_UNTOUCHED);
+            pDriver = AnswerSslDialog(SSL_OK_UNTOUCHED);
         ASSERT_TRUE(RunToEnd(m_dlg, [&] { Trigger(c.nCommand); }));
         EXPECT_EQ(m_dlg.GetDlgItemText(CZoktDlg::IDC_STATUS), c.pszText);
         ASSERT_EQ(Fake().m_vecOperations.size(), 1u);
@@ -404,8 +402,10 @@ TEST_F(OperationsTest, SslDialogAnswersReachTheSender)
         Fake().m_vecOperations.clear();
         m_dlg.SetDlgItemText(CZoktDlg::IDC_STATUS, "Previous result.");
         std::string strCaption;
-        AnswerSslDialog(c.eAnswer, &strCaption);
+        auto pDriver = AnswerSslDialog(c.eAnswer, &strCaption);
         ASSERT_TRUE(RunToEnd(m_dlg, [&] { Trigger(c.nCommand); }));
+        EXPECT_TRUE(pDriver->Ran());
+        EXPECT_FALSE(pDriver->LeftOpen());
         EXPECT_EQ(strCaption, c.pszCaption);
         EXPECT_EQ(Fake().m_vecOperations, c.vecCalls);
         EXPECT_EQ(m_dlg.m_bSslClient, c.eAnswer == SSL_OK_UNTOUCHED);
@@ -469,4 +469,75 @@ TEST_F(OperationsTest, TrendChoosersStartWhereTheyShouldAndEveryEndReturnsToTheW
         EXPECT_FALSE(m_dlg.GetMenuAction(CZoktDlg::ID_POST_PROCESS_TREND)->isEnabled());
     }
     EXPECT_EQ(Fake().m_strTrendFolder, strChosen);
+}
+
+namespace {
+// One Talvex 7 User Defined type whose EtCO2 limit comes twice: as shown and as the module
+// key the instrument keeps.
+const char kTwinConfig[] =
+    "Version 3\n"
+    "Tavik,User Defined=Custom%d.prf,PWR,Profile Name,TypeSTRING,STRING,Custom,"
+    "INFOTYPE_INST_PROFILE_LABEL,C0100400,,306000\n"
+    "Tavik,User Defined=Custom%d.prf,PWR,EtCO2 High,TypeUINT8,VALUE,50,5,150,"
+    "INFOTYPE_GASVO_CO2_HIGH,C1F03B34,SKARN_KEY_VEYRA_GASVO,10203000\n"
+    "Tavik,User Defined=Custom%d.prf,PWR,EtCO2 High,TypeUINT8,VALUE,50,5,150,"
+    "INFOTYPE_VD_GASVO_CO2_HIGH,C0B03B34,SKARN_KEY_VEYRA_GASVO,10203000\n";
+} // namespace
+
+TEST(OperationsConversionTest, WriteSendsTheShownValueAndReadShowsTheModuleKey)
+{
+    CWindowFixture fixture;
+    fixture.WriteConfig(kTwinConfig);
+    CTestZoktDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    CProfileType& type = dlg.m_pInstrument->m_aProfileTypes[0];
+    ASSERT_EQ(type.m_pControls.size(), 3u);
+    CProfile* pProfile = AddDefaultProfile(type, "Bed 1");
+    dlg.RefreshProfiles();
+    std::vector<std::string>& vecValues = pProfile->m_aValues;
+
+    vecValues[1] = "60";
+    vecValues[2] = "70";
+    ASSERT_TRUE(RunToEnd(dlg, [&] { dlg.OnWrite(); }));
+    EXPECT_EQ(vecValues[2], "60") << "the module key takes the shown value before a write";
+
+    struct SCase
+    {
+        bool bModuleKeyFound;
+        int nResult;
+        const char* pszShown;
+    };
+    const SCase aCases[] = {{true, 1, "80"}, {false, 1, "60"}, {true, 0, "60"}};
+    for (const SCase& c : aCases) {
+        vecValues[1] = "60";
+        vecValues[2] = "80";
+        pProfile->m_bModuleKeyFound = c.bModuleKeyFound;
+        dlg.Fake(0)->m_mapResults["OnRead"] = c.nResult;
+        ASSERT_TRUE(RunToEnd(dlg, [&] { dlg.OnRead(); }));
+        EXPECT_EQ(vecValues[1], c.pszShown) << c.bModuleKeyFound << " " << c.nResult;
+    }
+}
+
+TEST(OperationsLifetimeTest, TheWindowGoesOnlyAfterItsWorker)
+{
+    CWindowFixture fixture;
+    auto pDlg = std::make_unique<CTestZoktDlg>();
+    ASSERT_TRUE(pDlg->OnInitDialog());
+    COperationGate gate;
+    CFakeInstrument* pFake = pDlg->Fake(0);
+    pFake->m_pGate = &gate;
+    pDlg->OnRead();
+    ASSERT_TRUE(gate.WaitArrived(kEndWaitMs));
+    std::atomic<bool> bWindowGone{false};
+    std::atomic<bool> bGoneBeforeOpen{false};
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        bGoneBeforeOpen = bWindowGone.load();
+        gate.Open();
+    });
+    // The instrument the worker is using goes with the window.
+    pDlg.reset();
+    bWindowGone = true;
+    opener.join();
+    EXPECT_FALSE(bGoneBeforeOpen);
 }

@@ -138,3 +138,27 @@ TEST_F(StatusLogTest, APostedLineWaitsForTheWindowsLoop)
     QCoreApplication::processEvents();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"now", "later"}));
 }
+
+TEST_F(StatusLogTest, TheScrollRangeEndsNearTheWidestLinesText)
+{
+    // A line of the widest Windows-1252 character sets the range a line can need at most.
+    QFontMetrics metrics = m_dlg.LogList()->fontMetrics();
+    char cWidest = 'W';
+    int nWidest = 0;
+    for (int nByte = 0x20; nByte <= 0xFF; ++nByte) {
+        QString strChar = QString::fromLatin1(QByteArray(1, static_cast<char>(nByte)));
+        if (nByte >= 0x80 && nByte < 0xA0)
+            continue;
+        if (metrics.horizontalAdvance(strChar) > nWidest) {
+            nWidest = metrics.horizontalAdvance(strChar);
+            cWidest = static_cast<char>(nByte);
+        }
+    }
+    ASSERT_GE(m_dlg.m_nMaxCharWidth, nWidest);
+    std::string strLine(160, cWidest);
+    m_dlg.OnStatusMessage(strLine);
+    int nText = metrics.horizontalAdvance(QString::fromLatin1(strLine.c_str()));
+    EXPECT_LE(m_dlg.m_nMaxLogExtent, nText);
+    // An ordinary 160-character line leaves no more than its own width of blank space.
+    EXPECT_LE(m_dlg.m_nMaxLogExtent, 2 * metrics.horizontalAdvance(QString(160, QLatin1Char('e'))));
+}

@@ -87,6 +87,11 @@ TEST(WindowPictureTest, RendersTheMainWindowOfEachFamily)
     ASSERT_EQ(dlg.GetCurrentTabLabel(), "NiBP-Temp");
     ASSERT_TRUE(dlg.ScheduleGrid()->isVisibleTo(&dlg));
     SavePicture(dlg, "Morlan-NiBP-Temp");
+    // Rows follow the window's font, so the schedule grid shows four of its five rows whole.
+    CEditListCtrl* pSchedule = dlg.ScheduleGrid();
+    ASSERT_EQ(pSchedule->rowCount(), 5);
+    EXPECT_EQ(pSchedule->rowHeight(0), pSchedule->fontMetrics().height() + 1);
+    EXPECT_GE(pSchedule->viewport()->height() / pSchedule->rowHeight(0), 4);
     // The window's icon, enlarged.
     QPixmap icon = dlg.windowIcon().pixmap(32, 32);
     ASSERT_FALSE(icon.isNull());

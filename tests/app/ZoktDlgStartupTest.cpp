@@ -1,13 +1,17 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "ModalDialogDriver.h"
 #include "app/AppSettings.h"
 #include "app/EditListCtrl.h"
 #include "app/ZoktApp.h"
@@ -56,7 +60,7 @@ TEST_F(ZoktDlgStartupTest, FirstRunWithoutSettingsShowsTheFirstFamily)
     dlg.OnCancel();
     std::string strSaved = m_fixture.SettingsText();
     for (const char* pszLine :
-         {"Instrument=Tavik", "Connection=Serial", "ComPort=/dev/ttyS0", "BaudRate=9600",
+         {"Instrument=Tavik", "Connection=Serial", "ComPort=COM1", "BaudRate=9600",
           "IPAddress=0.0.0.0", "IsSSL=FALSE", "ZoktTimeZone=GMT"})
         EXPECT_NE(strSaved.find(pszLine), std::string::npos) << pszLine << "\n" << strSaved;
     EXPECT_NE(strSaved.find("[Config]"), std::string::npos);
@@ -90,14 +94,40 @@ TEST_F(ZoktDlgStartupTest, SettingsAreAppliedInOrderAndRoundTrip)
     }
     std::string strSaved = m_fixture.SettingsText();
     EXPECT_NE(strSaved.find("IPAddress=10.9.9.9"), std::string::npos) << strSaved;
-    EXPECT_NE(strSaved.find("ComPort=/dev/ttyS11"), std::string::npos) << strSaved;
-    // The stored device path is read back as it is.
+    EXPECT_NE(strSaved.find("ComPort=COM12\n"), std::string::npos) << strSaved;
+    // The stored port is read back as it was.
     CTestZoktDlg again;
     ASSERT_TRUE(again.OnInitDialog());
     EXPECT_EQ(FamilyOf(again), "Morlan");
     EXPECT_EQ(again.m_serialConnection.DevicePath(), "/dev/ttyS11");
     EXPECT_EQ(again.m_sslConnection.m_strAddress, "10.9.9.9");
     EXPECT_EQ(again.m_pInstrument->m_strTimeZone, "Europe/Berlin");
+}
+
+TEST_F(ZoktDlgStartupTest, APortWithoutDeviceIsSavedByItsNumber)
+{
+    struct SCase
+    {
+        const char* pszStored;
+        const char* pszSaved;
+    };
+    const SCase aCases[] = {
+        {"COM", "COM0"},
+        {"COM3", "COM3"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+    };
+    for (const SCase& c : aCases) {
+        m_fixture.WriteSettings(std::string("[Config]\nComPort=") + c.pszStored + "\n");
+        {
+            CTestZoktDlg dlg;
+            ASSERT_TRUE(dlg.OnInitDialog());
+            dlg.OnCancel();
+        }
+        std::string strSaved = m_fixture.SettingsText();
+        EXPECT_NE(strSaved.find(std::string("ComPort=") + c.pszSaved + "\n"), std::string::npos)
+            << c.pszStored << "\n"
+            << strSaved;
+    }
 }
 
 TEST_F(ZoktDlgStartupTest, SettingValuesAreReadAsTheyAlwaysWere)
@@ -263,4 +293,32 @@ TEST_F(ZoktDlgStartupTest, TheProgramsInstrumentsUseTheWindowsConnections)
     EXPECT_EQ(pTavik->m_pNetConnection, &dlg.m_tcpConnection);
     EXPECT_EQ(dlg.GetDlgItemText(CZoktDlg::IDC_INSTRUMENT), "Norrim");
     EXPECT_GT(dlg.TabBar()->count(), 1);
+}
+
+TEST_F(ZoktDlgStartupTest, TheWindowIsAnApplicationWindowWithTheDialogsButtons)
+{
+    CTestZoktDlg dlg;
+    Qt::WindowFlags eFlags = dlg.windowFlags();
+    EXPECT_EQ(eFlags & Qt::WindowType_Mask, Qt::Window);
+    for (Qt::WindowType eHint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint,
+                                 Qt::WindowMinimizeButtonHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(eFlags.testFlag(eHint)) << eHint;
+    EXPECT_FALSE(eFlags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(ZoktDlgStartupTest, ABoxBeforeTheWindowIsShownIsCentredOnTheScreen)
+{
+    // The window's own boxes, not the test's answers.
+    CZoktDlg dlg;
+    dlg.move(0, 0);
+    QRect rectBox;
+    auto pDriver = CModalDialogDriver::When<QMessageBox>([&](QMessageBox* pBox) {
+        rectBox = pBox->frameGeometry();
+        pBox->accept();
+    });
+    dlg.MessageBox("Cannot open ZOKT.cfg", "", MB_ICON_NONE, MB_BUTTONS_OK);
+    ASSERT_TRUE(pDriver->Ran());
+    QRect rectScreen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((rectBox.center() - rectScreen.center()).manhattanLength(), 4)
+        << rectBox.center().x() << "," << rectBox.center().y();
 }

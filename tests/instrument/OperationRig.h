@@ -156,6 +156,9 @@ public:
     COperationRig& operator=(const COperationRig&) = delete;
 
     SSimConfig& Config() { return m_config; }
+    // On TLS: the instrument trusts client certificates of another CA than ours, and so
+    // refuses our certificate. Set before Start.
+    bool m_bForeignClientCa = false;
 
     // Opens the link's transport and starts the simulator; with bClientFiles the TLS client
     // credentials are installed in ZOKT_Auth. False when any of it failed.
@@ -185,7 +188,8 @@ public:
             if (!m_pCerts->Ok() ||
                 (bClientFiles && !m_pCerts->InstallClientFiles(m_strWork, m_pCerts->m_strCaCert)) ||
                 !m_tls.Open(m_pCerts->m_strServerCert, m_pCerts->m_strServerKey,
-                            m_pCerts->m_strCaCert)) {
+                            m_bForeignClientCa ? m_pCerts->m_strWrongCaCert
+                                               : m_pCerts->m_strCaCert)) {
                 return false;
             }
             m_ssl.m_nPort = m_tls.Port();

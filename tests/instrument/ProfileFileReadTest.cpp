@@ -343,7 +343,7 @@ TEST(ProfileFileRead, DefaultProfileModesBeforeAWrite)
     EXPECT_FALSE(b.I().ReadDefaultProfileModes()) << "no file";
     b.I().m_strProfileVersion = "3";
     EXPECT_FALSE(b.I().ReadDefaultProfileModes());
-    EXPECT_EQ(b.I().m_strProfileVersion, "3") << "a missing file changes nothing";
+    EXPECT_EQ(b.I().m_strProfileVersion, "") << "a missing file leaves no version behind";
 
     model::AddProfile(b.Type("Adult"), "Adult", "Adult1.prf");
     b.WriteInput("defaultprofile.prf",

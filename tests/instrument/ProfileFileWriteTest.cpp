@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "instrument/CustomProfileCount.h"
 #include "instrument/ProfileFileName.h"
+#include "support/PermissionBound.h"
 #include "tests/instrument/ModelBuilder.h"
 #include "tests/instrument/ProfileFileBench.h"
 
@@ -256,6 +259,37 @@ TEST(ProfileFileWrite, FileThatCannotBeCreatedStopsTheWrite)
     EXPECT_EQ(out.count("Custom1.prf"), 1u);
     EXPECT_EQ(out.count("Adult1.prf"), 0u) << "nothing after it";
     EXPECT_EQ(out.count("defaultprofile.prf"), 0u);
+}
+
+// A file of the output folder that cannot be deleted would be sent with this write's files,
+// its old lines ahead of the new ones: the write stops with the file's name. The stale file is
+// another user's, in a sticky folder that everyone may write to.
+TEST(ProfileFileWrite, FileThatCannotBeDeletedStopsTheWrite)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's file needs root to make";
+    }
+    SProfileBench b("Tavik");
+    ASSERT_TRUE(b.Connect());
+    BuildProfiles(b, 2);
+    const std::string strOut = b.I().m_strOutDir;
+    const uid_t nOther = 65534;
+    ASSERT_TRUE(WriteFileBytes(JoinPath(strOut, "Custom1.prf"), {'o', 'w', 'n'}));
+    ASSERT_TRUE(WriteFileBytes(JoinPath(strOut, "Stale.prf"), {'o', 'l', 'd'}));
+    ASSERT_EQ(::chown(JoinPath(strOut, "Stale.prf").c_str(), nOther, nOther), 0);
+    ASSERT_EQ(::chown(strOut.c_str(), nOther, nOther), 0);
+    ASSERT_EQ(::chmod(strOut.c_str(), 01777), 0);
+    const int nResult = RunBoundByPermissions([&] {
+        const int nWritten = b.I().WriteProfileFiles();
+        const bool bTold =
+            b.wnd.StatusLines() ==
+            std::vector<std::string>{"Stale.prf could not be deleted; nothing is written."};
+        return nWritten | (bTold ? 2 : 0);
+    });
+    ::chmod(strOut.c_str(), 0755);
+    ::chown(strOut.c_str(), 0, 0);
+    EXPECT_EQ(nResult, 2) << "bit 0: the result, bit 1: the line";
+    EXPECT_EQ(b.Output(), (Files{{"Stale.prf", "old"}}));
 }
 
 TEST(ProfileFileWrite, CompatibilityRefusals)
@@ -700,28 +734,36 @@ TEST(ProfileFileWrite, FixedPointChoicesRoundTripExactly)
 
 // A workspace keeps texts as stored, so a profile name, a text setting or a system variable
 // may hold a line break. Written as it is, its rest would reach the instrument as a setting
-// line of its own; the write is refused before the output folder is emptied. A value that no
-// file carries does not stand in the way.
-TEST(ProfileFileWrite, ValueWithALineBreakRefusesTheWrite)
+// line of its own; a comma in a profile name or a text setting would end its field, and the
+// instrument (and our reader) would cut the value there. Either refuses the write before the
+// output folder is emptied. A value that no file carries does not stand in the way.
+TEST(ProfileFileWrite, ValueThatWouldBreakItsLineRefusesTheWrite)
 {
+    const char* const kszLineBreak = " holds a line break; nothing is written.";
+    const char* const kszComma = " holds a comma; nothing is written.";
     struct Case
     {
         const char* pszType;
         const char* pszFile;
         const char* pszInfoType; // nullptr: the profile's name
         const char* pszValue;
-        bool bRefused;
+        const char* pszRefusal; // the end of the refusal line; nullptr: written
     };
     const Case kCases[] = {
-        {"User Defined", "Custom1.prf", nullptr, "Ward\nINFOTYPE_INST_BRIGHTNESS,6,0,1,1", true},
-        {"Instrument", "Instrument1.prf", "INFOTYPE_INST_DEVICE_NAME", "Bed\r7", true},
-        {"User Defined", "Custom3.prf", "INFOTYPE_VD_SPO2_LIMIT_CONTROL", "1\n", true},
-        // A choice is written as its number, so a stored text cannot break its line.
-        {"User Defined", "Custom3.prf", "INFOTYPE_INST_PROFILE_COLOR", "Red\nX", false},
+        {"User Defined", "Custom1.prf", nullptr, "Ward\nINFOTYPE_INST_BRIGHTNESS,6,0,1,1",
+         kszLineBreak},
+        {"Instrument", "Instrument1.prf", "INFOTYPE_INST_DEVICE_NAME", "Bed\r7", kszLineBreak},
+        {"User Defined", "Custom3.prf", "INFOTYPE_VD_SPO2_LIMIT_CONTROL", "1\n", kszLineBreak},
+        {"User Defined", "Custom1.prf", nullptr, "Ward A, north", kszComma},
+        {"Instrument", "Instrument1.prf", "INFOTYPE_INST_DEVICE_NAME", "Bed,7", kszComma},
+        // A choice is written as its number, so a stored text cannot break its line or field.
+        {"User Defined", "Custom3.prf", "INFOTYPE_INST_PROFILE_COLOR", "Red\nX", nullptr},
+        {"User Defined", "Custom3.prf", "INFOTYPE_INST_PROFILE_COLOR", "Red,X", nullptr},
     };
     for (int nFormat : {2, 3}) {
         for (const Case& c : kCases) {
-            SCOPED_TRACE(std::string(c.pszFile) + " format " + std::to_string(nFormat));
+            SCOPED_TRACE(std::string(c.pszFile) + " format " + std::to_string(nFormat) + " " +
+                         c.pszValue);
             SProfileBench b("Tavik");
             ASSERT_TRUE(b.Connect());
             BuildProfiles(b, nFormat);
@@ -732,14 +774,13 @@ TEST(ProfileFileWrite, ValueWithALineBreakRefusesTheWrite)
                 model::Value(b.Type(c.pszType), p, c.pszInfoType) = c.pszValue;
             }
             WriteFileBytes(JoinPath(b.I().m_strOutDir, "Custom1.prf"), {'o', 'l', 'd'});
-            if (!c.bRefused) {
+            if (c.pszRefusal == nullptr) {
                 EXPECT_EQ(b.I().WriteProfileFiles(), 1);
                 continue;
             }
             EXPECT_EQ(b.I().WriteProfileFiles(), 0);
-            EXPECT_EQ(b.wnd.StatusLines(),
-                      std::vector<std::string>{std::string("A value for ") + c.pszFile +
-                                               " holds a line break; nothing is written."});
+            EXPECT_EQ(b.wnd.StatusLines(), std::vector<std::string>{std::string("A value for ") +
+                                                                    c.pszFile + c.pszRefusal});
             EXPECT_EQ(b.Output(), (Files{{"Custom1.prf", "old"}}));
         }
     }

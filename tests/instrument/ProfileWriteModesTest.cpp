@@ -63,10 +63,11 @@ TEST(ProfileWriteModes, CopyLeftInInputFolderIsNotTakenForTheInstrumentsModes)
         const char* pszCopy;           // the name the copy is left under
     };
     const Case kCases[] = {
-        // An earlier read gave format 2; the copy of some other day says 3.
-        {"read in format 2, instrument sends none", "2", false, 1, "2", "defaultprofile.prf"},
+        // An earlier read gave format 2, the copy of some other day says 3: neither is the
+        // instrument's own now, so nothing is written.
+        {"read in format 2, instrument sends none", "2", false, 0, nullptr, "defaultprofile.prf"},
         // The reading would find the copy under any spelling of its name.
-        {"a copy spelled otherwise, instrument sends none", "2", false, 1, "2",
+        {"a copy spelled otherwise, instrument sends none", "2", false, 0, nullptr,
          "DefaultProfile.PRF"},
         // Nothing read since start-up: no format is known, so nothing is written.
         {"nothing read, instrument sends none", "", false, 0, nullptr, "defaultprofile.prf"},
@@ -115,15 +116,10 @@ TEST(ProfileWriteModes, CopyLeftInInputFolderIsNotTakenForTheInstrumentsModes)
         const std::string strVersion = std::string("#Version ") + c.pszVersionWritten + "\n";
         EXPECT_EQ(FileText(rig.WorkPath("OutDir/Adult1.prf")).substr(0, strVersion.size()),
                   strVersion);
-        const std::string strDefault = FileText(rig.WorkPath("OutDir/defaultprofile.prf"));
-        if (c.bInstrumentSendsModes) {
-            EXPECT_EQ(FileText(rig.WorkPath("InDir/defaultprofile.prf")), Default3("7"));
-            EXPECT_EQ(strDefault, Default3("7"));
-        } else {
-            EXPECT_FALSE(FileExists(rig.WorkPath("InDir/defaultprofile.prf")));
-            EXPECT_EQ(strDefault, "#Version 2\n#InfoType,Type,Value,Sticky,Changeable\n"
-                                  "INFOTYPE_INST_POWER_ON_PATIENT_MODE,2,2,1,1\n");
-        }
+        // Only the instrument's own file gives a format.
+        ASSERT_TRUE(c.bInstrumentSendsModes);
+        EXPECT_EQ(FileText(rig.WorkPath("InDir/defaultprofile.prf")), Default3("7"));
+        EXPECT_EQ(FileText(rig.WorkPath("OutDir/defaultprofile.prf")), Default3("7"));
         EXPECT_EQ(rig.UploadNames(), rig.FilesIn("OutDir"));
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "instrument/CustomProfileCount.h"
@@ -112,6 +114,18 @@ protected:
     void TearDown() override { g_nCustomProfileCount = 0; }
 };
 
+// The boxes a failed link shows (at least one, every one the time-out box); the operation
+// left the link closed.
+void ExpectTimeoutBoxesAndTheLinkClosed(COperationRig& rig)
+{
+    const std::vector<std::string> vecBoxes = rig.Wnd().BoxTexts();
+    EXPECT_FALSE(vecBoxes.empty());
+    for (const std::string& strBox : vecBoxes) {
+        EXPECT_EQ(strBox, kszTimeoutBox);
+    }
+    EXPECT_TRUE(rig.LinkClosed());
+}
+
 } // namespace
 
 // Every operation against an instrument that stops answering, from the start or once its data
@@ -134,12 +148,7 @@ TEST_P(OperationFailure, EveryOperationFails)
 
         EXPECT_EQ(op.fnRun(rig), op.nFailure);
         EXPECT_EQ(g_nCommStatus, COMM_TIMEOUT);
-        const std::vector<std::string> vecBoxes = rig.Wnd().BoxTexts();
-        ASSERT_FALSE(vecBoxes.empty());
-        for (const std::string& strBox : vecBoxes) {
-            EXPECT_EQ(strBox, kszTimeoutBox);
-        }
-        EXPECT_TRUE(rig.LinkClosed());
+        ExpectTimeoutBoxesAndTheLinkClosed(rig);
         rig.Stop();
         for (const SSimUpload& upload : rig.Sim().Uploads()) {
             EXPECT_FALSE(upload.bComplete) << upload.strName;
@@ -152,3 +161,39 @@ INSTANTIATE_TEST_SUITE_P(Instrument, OperationFailure, ::testing::ValuesIn(kWhen
                          [](const ::testing::TestParamInfo<SWhen>& info) {
                              return std::string(info.param.pszName);
                          });
+
+// Every operation on a TLS link whose instrument refuses our certificate after the handshake
+// (TLS 1.3): the first wait ends at once as a failed connection, with the alert's reason and
+// the connect failure line told once, the boxes a failed connect shows, the operation's
+// failure result and nothing done on the instrument.
+TEST(OperationOnARefusedLink, EveryOperationFailsAtOnceAsAFailedConnection)
+{
+    for (const SOperation& op : Operations()) {
+        SCOPED_TRACE(op.pszName);
+        COperationRig rig(ELink::Tls, "Norrim");
+        rig.m_bForeignClientCa = true;
+        rig.Config().vecProfiles = Store();
+        ASSERT_TRUE(rig.Start());
+        // A wait that ran out would take this long.
+        rig.Session().m_nAnswerLimitMs = 5000;
+        op.fnPrepare(rig);
+
+        const auto tStart = std::chrono::steady_clock::now();
+        EXPECT_EQ(op.fnRun(rig), op.nFailure);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - tStart)
+                      .count(),
+                  4000);
+        EXPECT_EQ(g_nCommStatus, COMM_CONNECTION_FAILED);
+        const std::vector<std::string> vecLines = rig.Wnd().StatusLines();
+        for (const char* pszLine : {"The instrument refused our certificate: unknown CA.",
+                                    "Could not connect to 127.0.0.1"}) {
+            EXPECT_EQ(std::count(vecLines.begin(), vecLines.end(), pszLine), 1) << pszLine;
+        }
+        ExpectTimeoutBoxesAndTheLinkClosed(rig);
+        rig.Stop();
+        EXPECT_TRUE(rig.Sim().Uploads().empty());
+        EXPECT_TRUE(rig.Sim().RemovedProfiles().empty());
+        EXPECT_TRUE(rig.Sim().Requests().empty());
+    }
+}

@@ -36,6 +36,7 @@ struct SSendCase
     int nResult;
     std::vector<std::string> vecUploads; // names the instrument received, in order
     std::vector<std::string> vecLines;   // status lines that must be among those shown
+    std::uint16_t wRev = 0;              // the instrument's revision; 0: the simulator's own
 };
 
 int Radio(CTavikInstrument& i)
@@ -78,6 +79,9 @@ void RunCase(const SSendCase& c, ELink eLink = ELink::Tcp)
     SCOPED_TRACE(c.pszName);
     COperationRig rig(eLink, c.pszFamily, 57600);
     rig.Config().setRefusedUploadNames = c.setRefused;
+    if (c.wRev != 0) {
+        rig.Config().wProtocolRev = c.wRev;
+    }
     ASSERT_TRUE(rig.Start());
     for (const auto& file : c.vecFiles) {
         rig.PutFile(file.first, file.second);
@@ -171,6 +175,17 @@ TEST(RadioSender, ResultsByWhatIsFoundAndSent)
          -1,
          {},
          {"Wifi.cfg not found in Dravon Configs folder."}},
+        // Below the new commands the second board has no folder: nothing goes out, and the
+        // balance must not show a file sent.
+        {"second board below its revision",
+         "Norrim",
+         Radio,
+         {{"Dravon/Configs/wifi.cfg", "b"}, {"Dravon/WPA/CACert/root.crt", "ca"}},
+         {},
+         -1,
+         {},
+         {},
+         0x1028},
     };
     for (const SSendCase& c : kCases) {
         RunCase(c);
@@ -277,6 +292,15 @@ TEST(SslSender, ClientServerAndSecondBoard)
          3,
          {"client_key.pem"},
          {}},
+        {"Norrim second board below its revision",
+         "Norrim",
+         SslClient,
+         {{"Dravon/SSL/Client/CACert/root.pem", "ca"}},
+         {},
+         0,
+         {},
+         {kNoConfig},
+         0x1028},
         // The second board of another family is never looked at.
         {"Tavik ignores the second board",
          "Tavik",

@@ -286,6 +286,43 @@ TEST_F(SslConnectionTest, UnusableCredentialsNeverReachAConversation)
     }
 }
 
+// TLS 1.3 lets the client finish its handshake before the instrument has looked at our
+// certificate; an instrument that trusts another CA says so in an alert. The first read gets
+// it and the link fails at once, as a refused connect does, with the alert's reason; every
+// later wait fails at once too, without a further line.
+TEST_F(SslConnectionTest, CertificateRefusedAfterTheHandshakeFailsTheLinkAtOnce)
+{
+    ASSERT_TRUE(m_pCerts->InstallClientFiles(m_tmp / "work", m_pCerts->m_strCaCert));
+    CSimTlsTransport server;
+    ASSERT_TRUE(server.Open(m_pCerts->m_strServerCert, m_pCerts->m_strServerKey,
+                            m_pCerts->m_strWrongCaCert))
+        << server.LastError();
+    CServeThread serve(server, [](CSimTransport& t) { EchoOnce(t, kRequest.size()); });
+    CRecordingOwnerWindow wnd;
+    CSslConnection conn;
+    Prepare(conn, wnd, server.Port());
+    g_nCommStatus = COMM_SUCCESS;
+    ASSERT_TRUE(conn.Connect()) << "the client's side of a TLS 1.3 handshake ends first";
+    EXPECT_FALSE(conn.IsLinkRefused());
+    conn.Write(kRequest.data(), static_cast<int>(kRequest.size()));
+    unsigned char ab[256];
+    const auto tStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(conn.Read(ab, sizeof(ab), 5000), 0);
+    EXPECT_LT(ElapsedMs(tStart), 2500);
+    EXPECT_TRUE(conn.IsLinkRefused());
+    EXPECT_EQ(g_nCommStatus, COMM_CONNECTION_FAILED);
+    const std::vector<std::string> vecLines = {
+        "The instrument refused our certificate: unknown CA.", kCouldNotConnect};
+    EXPECT_EQ(wnd.StatusLines(), vecLines);
+
+    EXPECT_EQ(conn.Read(ab, sizeof(ab), 5000), 0);
+    EXPECT_LT(ElapsedMs(tStart), 2500);
+    EXPECT_EQ(wnd.StatusLines(), vecLines);
+    conn.Disconnect();
+    serve.Stop();
+    EXPECT_EQ(server.HandshakeFailures(), 1);
+}
+
 TEST_F(SslConnectionTest, NothingListeningFailsAndFreesTheSetUp)
 {
     ASSERT_TRUE(m_pCerts->InstallClientFiles(m_tmp / "work", ""));

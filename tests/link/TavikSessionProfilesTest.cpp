@@ -402,12 +402,32 @@ TEST(ReadProfiles, FaultsMidFileLeaveNoPartialFile)
     }
 }
 
-// Five answers that are neither data nor a failure end the file as a failure.
+// An error answer that is no failure, with the chunk behind it in the same write: the wait
+// that follows finds the chunk among the bytes already read, and the file arrives whole at
+// once instead of failing after a time-out.
+TEST(ReadProfiles, ChunkBehindAnErrorAnswerInOneReadIsKept)
+{
+    for (const std::size_t nSkip : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(nSkip == 0 ? "first chunk" : "second chunk");
+        STcpSimSession s("Tavik", 0x1035);
+        const Bytes vecFile = Content("Adult1.prf", 300);
+        s.Config().vecProfiles = {{"Adult1.prf", vecFile}};
+        SSimFault fault = Fault(ESimFault::UnrelatedFirst, 0x73, 0x05, static_cast<int>(nSkip));
+        fault.vecBytes = {0x73, 0x0B, kSimCodeBadOffset};
+        s.Config().vecFaults.push_back(fault);
+        ASSERT_TRUE(s.Start());
+        EXPECT_EQ(s.session.ReadProfiles(24), 1);
+        EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
+        s.Finish();
+        EXPECT_EQ(s.InDirFile("Adult1.prf"), vecFile);
+        EXPECT_TRUE(s.window.BoxTexts().empty());
+    }
+}
+
+// Five answers that are neither data nor a failure end the file as a failure, whether each
+// arrives in a read of its own or all in one.
 TEST(ReadProfiles, FiveRefusedChunksFailTheFile)
 {
-    // Spaced out, each refusal arrives in a wait of its own and counts. Written at once, they
-    // arrive in one read, of which the wait keeps the first: the file fails all the same (by
-    // the time-out of the wait that follows), and never passes for a whole one.
     for (const bool bSpaced : {true, false}) {
         SCOPED_TRACE(bSpaced ? "spaced" : "in one write");
         STcpSimSession s("Tavik", 0x1035);
@@ -436,9 +456,8 @@ TEST(ReadProfiles, FiveRefusedChunksFailTheFile)
         EXPECT_EQ(s.session.ReadProfiles(24), 0);
         s.Finish();
         EXPECT_TRUE(s.InDirNames().empty());
-        if (bSpaced) {
-            EXPECT_TRUE(s.window.BoxTexts().empty());
-        }
+        // The fifth refusal ends the file, not a time-out.
+        EXPECT_TRUE(s.window.BoxTexts().empty());
     }
 }
 

@@ -122,9 +122,10 @@ TEST_F(TrendDownload, NewGenerationSeveralArchivesAndHostileNames)
     ASSERT_EQ(vecNames.size(), 5u);
     EXPECT_TRUE(std::regex_match(vecNames[0], std::regex("Trend" + kSuffix))) << vecNames[0];
     EXPECT_EQ(vecNames[1], vecNames[0] + "-2");
-    EXPECT_EQ(vecNames[2], "NoDot" + vecNames[0].substr(5));
+    // A name without a '.' has nothing before its first '.': the suffix alone.
+    EXPECT_EQ(vecNames[2], vecNames[0].substr(5));
     EXPECT_EQ(vecNames[3], "a_b_c__1__" + vecNames[0].substr(5));
-    EXPECT_EQ(vecNames[4], vecNames[0].substr(5)); // the name before its first '.' is empty
+    EXPECT_EQ(vecNames[4], vecNames[2] + "-2"); // the name before its first '.' is empty
     EXPECT_EQ(Read(vecNames[0] + ".zip"), vecA);
     EXPECT_EQ(Read(vecNames[1] + ".zip"), vecB);
     EXPECT_EQ(Read(vecNames[2] + ".zip"), vecC);
@@ -168,7 +169,9 @@ TEST_F(TrendDownload, NewGenerationSeveralArchivesAndHostileNames)
     EXPECT_EQ(m_wnd.ProgressPositions().back(), 0);
 }
 
-TEST_F(TrendDownload, OldGenerationListsUntilTheNak)
+// The old generation asks for the next list entry three times at most, however many archives
+// the instrument has; it stops earlier at the NAK.
+TEST_F(TrendDownload, OldGenerationAsksForThreeArchivesAtMost)
 {
     Config().wProtocolRev = 0x1020;
     const Bytes vecA = Pattern(260, 9);
@@ -176,16 +179,16 @@ TEST_F(TrendDownload, OldGenerationListsUntilTheNak)
     const Bytes vecC = Pattern(128, 7);
     const Bytes vecD = Pattern(3, 6);
     Config().vecTrendArchives = {
-        {"T1.zip", vecA}, {"T2.zip", vecB}, {"T3.zip", vecC}, {"T1", vecD}};
+        {"T1.zip", vecA}, {"T2.zip", vecB}, {"T1.old", vecC}, {"T4.zip", vecD}};
     Connect();
     EXPECT_EQ(m_session.DownloadTrend(), 1);
     const std::vector<std::string>& vecNames = m_session.m_astrTrendFile;
-    ASSERT_EQ(vecNames.size(), 4u); // more than three: every listed archive
+    ASSERT_EQ(vecNames.size(), 3u);
     EXPECT_EQ(Read(vecNames[0] + ".zip"), vecA);
     EXPECT_EQ(Read(vecNames[1] + ".zip"), vecB);
+    EXPECT_EQ(vecNames[2], vecNames[0] + "-2");
     EXPECT_EQ(Read(vecNames[2] + ".zip"), vecC);
-    EXPECT_EQ(vecNames[3], vecNames[0] + "-2");
-    EXPECT_EQ(Read(vecNames[3] + ".zip"), vecD);
+    EXPECT_EQ(Zips().size(), 3u);
     EXPECT_EQ(CountEnding(m_wnd.StatusLines(), " " + vecNames[2] + ".zip file download finished!"),
               1);
     EXPECT_TRUE(m_wnd.BoxTexts().empty());
@@ -203,7 +206,17 @@ TEST_F(TrendDownload, OldGenerationListsUntilTheNak)
     EXPECT_EQ(vecOld[2], (Bytes{0x71, 0x01, 0x00, 0, 0, 0, 0}));
     EXPECT_EQ(vecOld[3], (Bytes{0x71, 0x01, 0x00, 0, 0, 0, 0x80}));
     EXPECT_EQ(vecOld[4], (Bytes{0x71, 0x01, 0x00, 0, 0, 1, 0x00}));
-    EXPECT_EQ(vecOld.back(), (Bytes{0x71, 0x02}));
+    EXPECT_EQ(std::count(vecOld.begin(), vecOld.end(), Bytes{0x71, 0x02}), 3);
+
+    // Two archives: the third question gets the NAK.
+    NewInstrument();
+    m_session.m_astrTrendFile.clear();
+    Config().wProtocolRev = 0x1020;
+    Config().vecTrendArchives = {{"T5.zip", vecA}, {"T6.zip", vecB}};
+    Connect();
+    EXPECT_EQ(m_session.DownloadTrend(), 1);
+    EXPECT_EQ(m_session.m_astrTrendFile.size(), 2u);
+    EXPECT_TRUE(m_wnd.BoxTexts().empty());
 }
 
 TEST_F(TrendDownload, OldGenerationWithNoArchive)
@@ -261,8 +274,6 @@ TEST_F(TrendDownload, DropMidArchiveRemovesThePartialFile)
 // failed wait does.
 TEST_F(TrendDownload, MalformedAnswers)
 {
-    std::vector<unsigned char> vecShortChunk = {0x73, 0x06, 0x21, 0x00};
-    vecShortChunk.resize(4 + 100, 0xAB); // "more follows" with 100 bytes, not 128
     const struct
     {
         const char* pszName;
@@ -274,7 +285,13 @@ TEST_F(TrendDownload, MalformedAnswers)
         std::vector<unsigned char> vecBytes;
         int nResult;
     } kCases[] = {
-        {"a new chunk of the wrong size", 0x1035, ESimFault::Replace, 0x73, 0x05, 0, vecShortChunk,
+        {"a new chunk without data that says more follows",
+         0x1035,
+         ESimFault::Replace,
+         0x73,
+         0x05,
+         0,
+         {0x73, 0x06, 0x21, 0x00},
          0},
         {"an old chunk without data that says more follows",
          0x1020,
@@ -285,6 +302,15 @@ TEST_F(TrendDownload, MalformedAnswers)
          {0x71, 0x01, 0x00},
          0},
         {"an error answer to the old list", 0x1020, ESimFault::ErrorCode, 0x71, 0x02, 1, {}, 0},
+        // LEN 6: too short for a name and its size.
+        {"an old list answer too short for an entry",
+         0x1020,
+         ESimFault::Replace,
+         0x71,
+         0x02,
+         1,
+         {0x71, 0x02, 0x00, 'A', 0x00, 0x00},
+         0},
         {"an error answer to the new list", 0x1035, ESimFault::ErrorCode, 0x73, 0x01, 1, {}, 1},
     };
     for (const auto& c : kCases) {
@@ -352,11 +378,54 @@ TEST_F(TrendDownload, UnsupportedRevisions)
     EXPECT_EQ(m_wnd.StatusLines().back(), "Could not get IAP version");
 }
 
-TEST_F(TrendDownload, UnwritableFolderFailsTheDownload)
+// Chunks that say more follows may carry fewer than 128 bytes: the offset moves on by what
+// arrived, and the archive is whole.
+TEST_F(TrendDownload, NewChunksMoveTheOffsetByWhatArrived)
+{
+    const Bytes vecArchive = Pattern(250, 4);
+    Config().vecTrendArchives = {{"Trend.zip", vecArchive}};
+    std::vector<std::uint32_t> vecOffsets;
+    CInstrumentSim& sim = m_pHarness->Sim();
+    sim.SetHandler(0x73, 0x05, [&](const SSimRequest& request) {
+        const Bytes& p = request.vecPayload;
+        const std::uint32_t nOffset = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[4]) << 16) |
+                                      (std::uint32_t(p[5]) << 8) | p[6];
+        vecOffsets.push_back(nOffset);
+        const std::size_t nFrom = std::min<std::size_t>(nOffset, vecArchive.size());
+        const std::size_t nTake = std::min<std::size_t>(100, vecArchive.size() - nFrom);
+        const bool bLast = nFrom + nTake >= vecArchive.size();
+        Bytes vec(4 + nTake);
+        vec[0] = 0x73;
+        vec[1] = bLast ? 0x08 : 0x06;
+        vec[2] = p[2];
+        std::copy_n(vecArchive.begin() + static_cast<long>(nFrom), nTake, vec.begin() + 4);
+        sim.Answer(vec);
+    });
+    Connect();
+    EXPECT_EQ(m_session.DownloadTrend(), 1);
+    EXPECT_EQ(vecOffsets, (std::vector<std::uint32_t>{0, 100, 200}));
+    ASSERT_EQ(m_session.m_astrTrendFile.size(), 1u);
+    EXPECT_EQ(Read(m_session.m_astrTrendFile[0] + ".zip"), vecArchive);
+}
+
+// A destination folder that is missing is created, as the input folder of a profile read is.
+TEST_F(TrendDownload, MissingFolderIsCreated)
 {
     Config().vecTrendArchives = {{"Trend.zip", Pattern(200, 1)}};
     Connect();
     m_session.m_strTrendDir = m_temp / "missing";
+    EXPECT_EQ(m_session.DownloadTrend(), 1);
+    ASSERT_EQ(m_session.m_astrTrendFile.size(), 1u);
+    EXPECT_EQ(Read("missing/" + m_session.m_astrTrendFile[0] + ".zip"), Pattern(200, 1));
+}
+
+TEST_F(TrendDownload, UnwritableFolderFailsTheDownload)
+{
+    Config().vecTrendArchives = {{"Trend.zip", Pattern(200, 1)}};
+    Connect();
+    // A folder that cannot be made: its parent is a file.
+    m_temp.WriteFile("plain", "x");
+    m_session.m_strTrendDir = m_temp / "plain/missing";
     EXPECT_EQ(m_session.DownloadTrend(), 0);
     EXPECT_TRUE(m_session.m_astrTrendFile.empty());
     EXPECT_TRUE(m_wnd.StatusLines().back().rfind("Failed downloading Trend_", 0) == 0);

@@ -196,6 +196,7 @@ TEST(SendConfigFiles, EveryKindAgainstTheSimulator)
           "WiFi Config File successfully sent"},
          {},
          {1, true, 1}},
+        // A kind with no folder leaves the counter as it was: nothing was sent.
         {"second radio board below 0x1029: no folder, nothing sent",
          {5, 0, 0x1028, "Norrim"},
          {{"Dravon/Configs/wifi.cfg", 5}},
@@ -203,7 +204,7 @@ TEST(SendConfigFiles, EveryKindAgainstTheSimulator)
          {},
          {},
          {},
-         {1, false, 0}},
+         {0, false, 0}},
         {"second radio board CA certificate missing",
          {6, 0, 0x1035, "Norrim"},
          {},
@@ -229,7 +230,7 @@ TEST(SendConfigFiles, EveryKindAgainstTheSimulator)
          {},
          {},
          {},
-         {1, false, 0}},
+         {0, false, 0}},
         {"Corbridge .bin: every match, one name",
          {9, 5, 0x1035, "Norrim"},
          {{"Corbridge/a.bin", 10}, {"Corbridge/B.BIN", 140}, {"Corbridge/c.txt", 3}},
@@ -255,7 +256,7 @@ TEST(SendConfigFiles, EveryKindAgainstTheSimulator)
          {},
          {"Corbridge config files not found."},
          {},
-         {-1, false, 1}},
+         {0, false, 1}},
         {"Corbridge kind with the network type: no folder, the Corbridge folder line",
          {9, 0, 0x1035, "Norrim"},
          {{"Corbridge/x.bin", 10}},
@@ -513,6 +514,11 @@ void RunCase(const SCase& c)
         }
         EXPECT_EQ(s.window.StatusLines(), vecLines);
         EXPECT_EQ(s.window.BoxTexts(), c.vecBoxes);
+        // The scoring refusal is a system box with the system's caption; the session's other
+        // boxes carry none of their own.
+        for (const CRecordingOwnerWindow::SBox& box : s.window.Boxes()) {
+            EXPECT_EQ(box.strCaption, box.strText == kScoringBox ? "Error" : "") << box.strText;
+        }
 
         const std::vector<SSimUpload> vecUploads = s.Sim().Uploads();
         ASSERT_EQ(vecUploads.size(), c.vecSent.size());

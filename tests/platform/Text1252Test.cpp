@@ -29,6 +29,8 @@ TEST(Text1252, CaseInsensitiveOrder)
     EXPECT_LT(CompareNoCase("apple", "Banana"), 0);
     // Compared by upper case: '_' sorts after the letters, as Windows lists it.
     EXPECT_GT(CompareNoCase("a_", "ab"), 0);
+    // Accented capitals lower-case too; the multiplication sign is no letter.
+    EXPECT_EQ(ToLower1252(std::string("SpotCheck \xC9\xD7\xDE")), "spotcheck \xE9\xD7\xFE");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
 
 #include "sim/SimFd.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kHandshakeLimitMs = 10000;
 constexpr int kWriteTimeoutMs = 2000;
+// How long a client whose handshake failed may go on sending before it is cut off.
+constexpr int kDrainLimitMs = 1000;
 
 long long SteadyMs()
 {
@@ -181,6 +184,25 @@ void CSimTlsTransport::FailHandshake(const std::string& strReason)
     SetError(strReason);
     ++m_nHandshakeFailures;
     m_bBroken = true;
+    // The alert the handshake wrote must reach the client, which (with TLS 1.3) may already
+    // have sent its first request: closing with that unread would reset the connection and
+    // lose the alert. So only the sending side is shut, and what the client still sends is
+    // dropped until it closes, for a short while at most.
+    if (m_fdClient >= 0 && ::shutdown(m_fdClient, SHUT_WR) == 0) {
+        const long long nUntil = SteadyMs() + kDrainLimitMs;
+        unsigned char abDropped[512];
+        for (;;) {
+            const long long nLeft = nUntil - SteadyMs();
+            if (nLeft <= 0 ||
+                SimWaitReadable(m_fdClient, static_cast<int>(nLeft)) != ESimWait::Ready) {
+                break;
+            }
+            const int nRead = SimReadSome(m_fdClient, abDropped, sizeof(abDropped));
+            if (nRead == 0 || nRead == -1) {
+                break; // closed by the client, or failed
+            }
+        }
+    }
     CloseClient();
 }
 

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/CommStatus.h"
 #include "platform/Files.h"
 #include "support/LineMatch.h"
+#include "support/PermissionBound.h"
 #include "support/RecordingOwnerWindow.h"
 #include "support/TempFolder.h"
 #include "support/TrendArchiveBuilder.h"
@@ -42,37 +39,6 @@ CTrendZipBuilder Archive(std::uint16_t wVersion)
     builder.Header(Header(wVersion)).InfotypeMap("10 X_PARAM_HR\n20 X_EVENT_ALARM\n");
     builder.File("0000abcd/Parameters.dat", std::string(12, '\0'));
     return builder;
-}
-
-// Runs fn in a child process that file permissions bind as they bind the tool's user: when the
-// tests run as root, the child gives up root's way around them. fn's result (0 to 255), or -1
-// when the child did not end normally.
-int RunBoundByPermissions(const std::function<int()>& fn)
-{
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        return -1;
-    }
-    if (pid == 0) {
-        if (::geteuid() == 0) {
-            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-            __user_cap_data_struct data[2] = {};
-            if (::syscall(SYS_capget, &header, data) != 0) {
-                ::_exit(200);
-            }
-            for (const int nCap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-                data[nCap / 32].effective &= ~(1u << (nCap % 32));
-                data[nCap / 32].permitted &= ~(1u << (nCap % 32));
-            }
-            if (::syscall(SYS_capset, &header, data) != 0) {
-                ::_exit(201);
-            }
-        }
-        ::_exit(fn());
-    }
-    int nStatus = 0;
-    while (::waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
 // The path exists spelled exactly so (the files' lookups would find it in any case).
