@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "app/TemplateDialog.h"
 
 class QRadioButton;
 class CZoktDlg;
@@ -8,7 +8,7 @@ class CZoktDlg;
 // Asks, before Send SSL Config or Send ZRS SSL Config runs, whether the client or the server
 // certificate set is to be sent, and writes the answer into the main window's two flags: OK
 // sets them from the radio buttons (exactly one is set), Cancel clears both.
-class CSendSslConfigDlg : public QDialog
+class CSendSslConfigDlg : public CTemplateDialog
 {
     Q_OBJECT
 
@@ -23,19 +23,15 @@ public:
     explicit CSendSslConfigDlg(QWidget* pParent = nullptr);
 
     // Captions the dialog "Send ZRS SSL Configuration" when bZrs, else "Send SSL
-    // Configuration", keeps the flags and runs the dialog modally; returns its result.
+    // Configuration", keeps the flags and runs the dialog modally; IDOK or IDCANCEL.
     int ShowDialog(CZoktDlg* pMainDlg, bool* pbClient, bool* pbServer, bool bZrs);
 
-    void OnInitDialog();
-    void OnOK();
-    void OnCancel();
+    void OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
 
     QRadioButton* m_radioClient = nullptr;
     QRadioButton* m_radioServer = nullptr;
-
-protected:
-    void accept() override { OnOK(); }
-    void reject() override { OnCancel(); }
 
 private:
     CZoktDlg* m_pMainDlg = nullptr;

@@ -130,8 +130,11 @@ bool CZoktDlg::PrepareOperation(SOperationRun& run)
     case OP_REMOVE_PROFILE: {
         CProfileType* pType = GetCurrentProfileType();
         CProfile* pProfile = GetCurrentProfile(pType);
-        if (!pProfile)
+        if (!pProfile) {
+            // Nothing shown, nothing to remove.
+            emit OperationEnded(run.nCode);
             return false;
+        }
         HoldControls(false);
         if (IsPermanentType(pType->m_strName)) {
             MessageBox(pType->m_strName +

@@ -390,7 +390,8 @@ void CZoktDlg::OnSelchangeProfileType()
 
     if (IsSpecialType(pType->m_strName))
         GetDlgItem(IDC_POWER_ON)->setEnabled(false);
-    if (CountProfilesInUse() > 0)
+    // During an operation only its own last steps give Write back.
+    if (CountProfilesInUse() > 0 && !m_bOperationRunning)
         GetDlgItem(IDC_WRITE)->setEnabled(true);
 }
 

@@ -18,16 +18,6 @@
 
 namespace {
 
-std::string ToLower(std::string str)
-{
-    for (char& c : str) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return str;
-}
-
 // unzip gives every folder the mode stored in the archive. A folder its owner may not list would
 // hide what it holds from the check below, and one its owner may not write could not be
 // emptied: every folder of the tree (links not followed) gets full access for its owner. False
@@ -148,10 +138,10 @@ bool CTrendProcessor::HasWildcard(const std::string& strPath)
 
 bool CTrendProcessor::CheckUnzipOutput(const std::string& strOutput)
 {
-    const std::string strLower = ToLower(strOutput);
+    const std::string strLower = ToLower1252(strOutput);
     for (const char* pszError : {"error:  invalid compressed data to inflate",
                                  "at least one error was detected", "bad zipfile offset"}) {
-        if (strLower.find(pszError) != std::string::npos) {
+        if (Contains(strLower, pszError)) {
             return false;
         }
     }

@@ -7,6 +7,7 @@
 #include "app/AboutDlg.h"
 #include "app/AdvancedDlg.h"
 #include "app/NetworkConfigDlg.h"
+#include "app/SendSslConfigDlg.h"
 #include "link/SerialConnection.h"
 #include "link/SslConnection.h"
 #include "link/TcpConnection.h"
@@ -65,4 +66,9 @@ TEST(DialogPictureTest, RendersEachDialogAtItsTemplateSize)
     serialDlg.OnInitDialog();
     EXPECT_EQ(serialDlg.size(), TemplateSize(167, 110));
     EXPECT_TRUE(SaveDialogPicture(serialDlg, "SerialConfig"));
+
+    CSendSslConfigDlg sendSsl;
+    sendSsl.OnInitDialog();
+    EXPECT_EQ(sendSsl.size(), TemplateSize(184, 81));
+    EXPECT_TRUE(SaveDialogPicture(sendSsl, "SendSslConfig"));
 }

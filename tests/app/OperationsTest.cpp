@@ -220,7 +220,9 @@ TEST_F(OperationsTest, ControlsAreOffAndClosingIsRefusedWhileTheWorkerRuns)
     // What a cell-edit handler calls cannot give the controls back.
     m_dlg.UpdateControls();
     m_dlg.RestoreControlStates();
+    m_dlg.RefreshProfiles();
     EXPECT_FALSE(Enabled(m_dlg, CZoktDlg::IDC_READ));
+    EXPECT_FALSE(Enabled(m_dlg, CZoktDlg::IDC_WRITE));
     EXPECT_FALSE(Enabled(m_dlg, CZoktDlg::IDC_TABS));
     // The close box, Esc and File > Exit are refused.
     EXPECT_FALSE(m_dlg.close());

@@ -329,3 +329,10 @@ TEST_F(ToolEndToEndTest, ReadEditWriteOverTls)
     EXPECT_EQ(transport.HandshakeFailures(), 0);
     dlg.OnCancel();
 }
+
+// The system's font and message-bus libraries that Qt's X11 platform loads keep caches for the
+// life of the process; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libdbus-1\n";
+}
