@@ -60,7 +60,12 @@ int CTavikInstrument::OnWrite()
     }
     // A copy left from an earlier read must not stand in for the instrument's current modes
     // when the instrument sends none: the write would take another time's format and modes.
-    DeleteFileAt(JoinPath(m_strInDir, g_pszDefaultProfile));
+    // The reading finds the file in any letter case, so every spelling of it goes.
+    for (const SFileEntry& entry : ListFolder(m_strInDir, g_pszDefaultProfile)) {
+        if (!entry.bFolder) {
+            DeleteFileAt(JoinPath(m_strInDir, entry.strName));
+        }
+    }
     if (m_session.ReadProfiles(kReadDefaultProfile) == 0) {
         DisconnectAfterOperation();
         return 0;
