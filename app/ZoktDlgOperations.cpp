@@ -166,13 +166,13 @@ bool CZoktDlg::PrepareOperation(SOperationRun& run)
         return true;
     case OP_DOWNLOAD_TREND: {
         HoldControls(false);
-        QString strFolder = ToQString(instrument.m_strTrendFolder);
+        QString strFolder = ToQPath(instrument.m_strTrendFolder);
         if (!ShowFolderBrowser(QStringLiteral("Please select directory to download Trend to:"),
                                strFolder)) {
             EndOperationEarly(run.nCode);
             return false;
         }
-        instrument.m_strTrendFolder = FromQString(strFolder);
+        instrument.m_strTrendFolder = FromQPath(strFolder);
         run.strPath = instrument.m_strTrendFolder;
         return true;
     }
@@ -201,7 +201,7 @@ bool CZoktDlg::PrepareOperation(SOperationRun& run)
             EndOperationEarly(run.nCode);
             return false;
         }
-        run.strPath = FromQString(strPath);
+        run.strPath = FromQPath(strPath);
         return true;
     }
     case OP_SEND_POLICY_FILE:

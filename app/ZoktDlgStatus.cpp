@@ -108,10 +108,10 @@ bool CZoktDlg::BrowseForFolder(const std::string& strTitle, std::string& strFold
 {
     bool bChosen = false;
     RunOnGuiThread([&] {
-        QString strPath = ToQString(strFolder);
+        QString strPath = ToQPath(strFolder);
         bChosen = ShowFolderBrowser(ToQString(strTitle), strPath);
         if (bChosen)
-            strFolder = FromQString(strPath);
+            strFolder = FromQPath(strPath);
     });
     return bChosen;
 }
@@ -121,11 +121,11 @@ bool CZoktDlg::ChooseFile(bool bOpen, const std::string& strDefaultExt,
 {
     bool bChosen = false;
     RunOnGuiThread([&] {
-        QString strChosen = ToQString(strPath);
+        QString strChosen = ToQPath(strPath);
         bChosen =
             ShowFileChooser(bOpen, ToQString(strDefaultExt), ToQtFilter(strFilter), strChosen);
         if (bChosen)
-            strPath = FromQString(strChosen);
+            strPath = FromQPath(strChosen);
     });
     return bChosen;
 }

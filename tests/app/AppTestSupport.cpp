@@ -51,14 +51,15 @@ bool TakeChosen(std::deque<std::string>& queChosen, QString& strPath)
     queChosen.pop_front();
     if (strChosen.empty())
         return false;
-    strPath = ToQString(strChosen);
+    // A real dialog gives the name as Qt reads it from the file system.
+    strPath = ToQPath(strChosen);
     return true;
 }
 } // namespace
 
 bool CTestZoktDlg::ShowFolderBrowser(const QString& strTitle, QString& strFolder)
 {
-    m_vecChoosers.push_back(FromQString(strTitle) + "||" + FromQString(strFolder));
+    m_vecChoosers.push_back(FromQString(strTitle) + "||" + FromQPath(strFolder));
     return TakeChosen(m_queChosen, strFolder);
 }
 
@@ -66,7 +67,7 @@ bool CTestZoktDlg::ShowFileChooser(bool, const QString& strDefaultExt, const QSt
                                    QString& strPath)
 {
     m_vecChoosers.push_back(FromQString(strDefaultExt) + "|" + FromQString(strFilter) + "|" +
-                            FromQString(strPath));
+                            FromQPath(strPath));
     return TakeChosen(m_queChosen, strPath);
 }
 

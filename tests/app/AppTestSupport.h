@@ -87,8 +87,9 @@ public:
 
     std::vector<SBox> m_vecBoxes;
     std::deque<int> m_queAnswers;
-    // Answers of the folder and file choosers: a path, or "" to cancel; an empty queue
-    // cancels. Each chooser is recorded as "<title or default extension>|<filter>|<start>".
+    // Answers of the folder and file choosers: a path as the file system's bytes, or "" to
+    // cancel; an empty queue cancels. Each chooser is recorded as "<title or default
+    // extension>|<filter>|<start>", its start as the file system's bytes.
     std::deque<std::string> m_queChosen;
     std::vector<std::string> m_vecChoosers;
 

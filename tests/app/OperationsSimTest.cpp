@@ -338,16 +338,19 @@ TEST_F(OperationsSimTest, TrendIsDownloadedIntoTheChosenFolder)
     m_config.vecTrendArchives = {
         {"Ward.zip", CTrendZipBuilder::ZipOfFiles(archive.Files()).Bytes()}};
     Start();
-    CTempFolder chosen;
-    m_dlg.m_queChosen = {chosen.Path()};
+    // A folder named beyond ASCII, as the file system holds the name (UTF-8).
+    CTempFolder temp;
+    const std::string strChosen = temp / "Trends März";
+    ASSERT_TRUE(CreateFolder(strChosen));
+    m_dlg.m_queChosen = {strChosen};
     const std::string strOffered = m_dlg.m_pInstrument->m_strTrendFolder;
     ASSERT_TRUE(RunToEnd([&] { m_dlg.GetMenuAction(CZoktDlg::ID_DOWNLOAD_TREND)->trigger(); }));
     EXPECT_EQ(
         m_dlg.m_vecChoosers,
         std::vector<std::string>{"Please select directory to download Trend to:||" + strOffered});
     EXPECT_EQ(m_dlg.GetDlgItemText(CZoktDlg::IDC_STATUS), "Trend download successful.");
-    EXPECT_EQ(ListFolder(chosen.Path(), "*.csv").size(), 1u);
-    EXPECT_EQ(m_dlg.m_pInstrument->m_strTrendFolder, chosen.Path());
+    EXPECT_EQ(ListFolder(strChosen, "*.csv").size(), 1u);
+    EXPECT_EQ(m_dlg.m_pInstrument->m_strTrendFolder, strChosen);
     EXPECT_EQ(GetCurrentFolder(), m_fixture.m_work.Path());
     EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
 }

@@ -473,6 +473,35 @@ TEST_F(OperationsTest, TrendChoosersStartWhereTheyShouldAndEveryEndReturnsToTheW
     EXPECT_EQ(Fake().m_strTrendFolder, strChosen);
 }
 
+TEST_F(OperationsTest, TrendFoldersNamedBeyondAsciiReachTheCoreAndTheChooserAsTheirBytes)
+{
+    const std::string strTitle = "Please select directory to download Trend to:||";
+    // As the file system names them (UTF-8): letters Windows-1252 holds, letters it lacks, and
+    // a sign it keeps at another place than Unicode does.
+    std::string strOffered = Fake().m_strTrendFolder;
+    for (const char* pszName : {"Trends März", "Ωμέγα", "€ Kasse"}) {
+        const std::string strFolder = m_fixture.m_work / pszName;
+        SCOPED_TRACE(strFolder);
+        ASSERT_TRUE(CreateFolder(strFolder));
+        Fake().m_vecOperations.clear();
+        m_dlg.m_vecChoosers.clear();
+        // The folder chosen reaches the core, and is offered to the next chooser, unchanged.
+        m_dlg.m_queChosen = {strFolder, ""};
+        ASSERT_TRUE(RunToEnd(m_dlg, [&] { Trigger(CZoktDlg::ID_DOWNLOAD_TREND); }));
+        ASSERT_TRUE(RunToEnd(m_dlg, [&] { Trigger(CZoktDlg::ID_DOWNLOAD_TREND); }));
+        m_dlg.m_queChosen = {strFolder + "/Bett 3 ü.zip"};
+        ASSERT_TRUE(RunToEnd(m_dlg, [&] { Trigger(CZoktDlg::ID_POST_PROCESS_TREND); }));
+        EXPECT_EQ(m_dlg.m_vecChoosers,
+                  (std::vector<std::string>{strTitle + strOffered, strTitle + strFolder,
+                                            "zip|*.zip|*.zip"}));
+        EXPECT_EQ(Fake().m_vecOperations,
+                  (std::vector<std::string>{"OnGetTrendData " + strFolder + " process",
+                                            "PostProcess " + strFolder + "/Bett 3 ü.zip"}));
+        EXPECT_EQ(Fake().m_strTrendFolder, strFolder);
+        strOffered = strFolder;
+    }
+}
+
 namespace {
 // One Talvex 7 User Defined type whose EtCO2 limit comes twice: as shown and as the module
 // key the instrument keeps.

@@ -1,11 +1,13 @@
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -490,4 +492,54 @@ TEST_F(WorkspaceCommandsTest, TheSaveDialogTakesANewNameWithTheSuffixAndAsksBefo
     std::vector<unsigned char> vecKept = Bytes(strFresh);
     EXPECT_EQ(std::string(vecKept.begin(), vecKept.end()), "kept as it is");
     EXPECT_EQ(GetCurrentFolder(), m_dlg.m_pInstrument->m_strWorkFolder);
+}
+
+TEST_F(WorkspaceCommandsTest, SaveAndLoadReachFoldersNamedWithLettersBeyondAscii)
+{
+    FillFamily(0);
+    // As the file system names them (UTF-8): letters Windows-1252 holds, letters it lacks, and
+    // a sign it keeps at another place than Unicode does.
+    const char* const apszFolders[] = {"Trends März", "müller", "Ωμέγα", "€ Kasse"};
+    for (const char* pszFolder : apszFolders) {
+        const std::string strFolder = m_fixture.m_work / pszFolder;
+        ASSERT_TRUE(CreateFolder(strFolder)) << pszFolder;
+        for (bool bRealChooser : {false, true}) {
+            std::string strWhere = std::string(pszFolder) + (bRealChooser ? ", real dialog" : "");
+            const std::string strPath = strFolder + (bRealChooser ? "/real.wks" : "/queued.wks");
+            m_dlg.m_vecBoxes.clear();
+            m_dlg.m_bRealChooser = bRealChooser;
+            // The queue's answer, or the file picked in the window's own dialog.
+            auto Run = [&](int nCommand) {
+                if (!bRealChooser) {
+                    m_dlg.m_queChosen.push_back(strPath);
+                    Trigger(nCommand);
+                    return;
+                }
+                auto pDriver = CModalDialogDriver::When<QFileDialog>([&](QFileDialog* pDialog) {
+                    pDialog->selectFile(QFile::decodeName(QByteArray(strPath.c_str())));
+                    static_cast<QDialog*>(pDialog)->accept();
+                });
+                Trigger(nCommand);
+                EXPECT_TRUE(pDriver->Ran()) << strWhere;
+            };
+            Run(CZoktDlg::ID_SAVE_WORKSPACE);
+            EXPECT_EQ(Status(), "Workspace saved.") << strWhere;
+            EXPECT_TRUE(m_dlg.m_vecBoxes.empty()) << strWhere;
+            ASSERT_TRUE(FileExists(strPath)) << strWhere;
+            std::vector<std::string> vecSaved = Snapshot(*m_dlg.m_pInstrument);
+
+            CProfile& profile = *m_dlg.m_pInstrument->m_aProfileTypes[1].m_listProfiles[0];
+            profile.m_aValues.back() = "changed";
+            Run(CZoktDlg::ID_LOAD_WORKSPACE);
+            EXPECT_EQ(Status(), "Workspace loaded") << strWhere;
+            EXPECT_TRUE(m_dlg.m_vecBoxes.empty()) << strWhere;
+            EXPECT_EQ(Snapshot(*m_dlg.m_pInstrument), vecSaved) << strWhere;
+            ExpectHomeAndEnabled(strWhere);
+        }
+        std::vector<std::string> vecFiles;
+        for (const SFileEntry& entry : ListFolder(strFolder))
+            vecFiles.push_back(entry.strName);
+        std::sort(vecFiles.begin(), vecFiles.end());
+        EXPECT_EQ(vecFiles, (std::vector<std::string>{"queued.wks", "real.wks"})) << pszFolder;
+    }
 }

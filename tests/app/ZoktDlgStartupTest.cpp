@@ -130,6 +130,25 @@ TEST_F(ZoktDlgStartupTest, APortWithoutDeviceIsSavedByItsNumber)
     }
 }
 
+TEST_F(ZoktDlgStartupTest, ADevicePathComesBackFromTheSettingsByteForByte)
+{
+    // A device's name is the file system's bytes: UTF-8 where udev keeps a maker's name, or
+    // bytes that are no UTF-8 at all, some of them without a letter in Windows-1252.
+    const char* const apszDevices[] = {"/dev/serial/by-id/usb-M\xC3\xBCller_GmbH-if00",
+                                       "/dev/ttyUSB\xFC", "/dev/tty\x80\x81\x8D\x9D"};
+    for (const char* pszDevice : apszDevices) {
+        {
+            CTestZoktDlg dlg;
+            ASSERT_TRUE(dlg.OnInitDialog());
+            dlg.m_serialConnection.m_strDevice = pszDevice;
+            dlg.OnCancel();
+        }
+        CTestZoktDlg again;
+        ASSERT_TRUE(again.OnInitDialog());
+        EXPECT_EQ(again.m_serialConnection.DevicePath(), pszDevice);
+    }
+}
+
 TEST_F(ZoktDlgStartupTest, SettingValuesAreReadAsTheyAlwaysWere)
 {
     struct SCase
