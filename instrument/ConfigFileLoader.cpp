@@ -10,6 +10,7 @@
 #include "platform/Diag.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 namespace {
 
@@ -113,11 +114,6 @@ private:
     std::string::size_type m_nPos = 0;
     bool m_bDone = false;
 };
-
-bool Contains(const std::string& str, const char* pszPart)
-{
-    return str.find(pszPart) != std::string::npos;
-}
 
 std::int64_t ClampToInt32(std::int64_t n)
 {

@@ -12,6 +12,14 @@
 // and of format 3:
 //   InfoTypeId,Key,Type,Value,Sticky,Changeable,#InfoType,FeatureKey
 
+// The instrument's file of modes, the reader's and writer's refusal of a version other than 2
+// or 3, and the InfoType names whose values the files carry in a form of their own: the
+// profile's name, and the ZRS server address (a number in format 3).
+extern const char* const g_pszDefaultProfile;      // "defaultprofile.prf"
+extern const char* const g_pszIncompatibleVersion; // "Incompatible file version on ..."
+extern const char* const g_pszProfileLabel;        // "INFOTYPE_INST_PROFILE_LABEL"
+extern const char* const g_pszZrsAddress;          // "INFOTYPE_GATEWAY_SETTING_ZRS_SERVER_IP_..."
+
 // The power-on slots of "defaultprofile.prf", 1-based: slot n is g_astrProfileSlots[n - 1].
 constexpr int kProfileSlotCount = 12;
 extern const std::array<const char*, kProfileSlotCount> g_astrProfileSlots;

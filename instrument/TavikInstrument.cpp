@@ -61,15 +61,6 @@ const char* const kWorkingFolders[] = {
     "Dravon/SSL/Server/Key",
 };
 
-std::string ToLower(const std::string& str)
-{
-    std::string strLower = str;
-    for (char& c : strLower) {
-        c = ToLower1252(c);
-    }
-    return strLower;
-}
-
 } // namespace
 
 CTavikInstrument::CTavikInstrument() = default;
@@ -156,7 +147,7 @@ int CTavikInstrument::CountRegularProfileTypes()
         if (type.m_listProfiles.empty()) {
             continue;
         }
-        const std::string strName = ToLower(type.m_listProfiles.front()->m_strName);
+        const std::string strName = ToLower1252(type.m_listProfiles.front()->m_strName);
         if (strName != "instrument" && strName != "vitalsignscheck" && strName != "cchd") {
             ++nCount;
         }

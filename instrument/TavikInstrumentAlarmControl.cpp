@@ -7,6 +7,7 @@
 #include "instrument/ControlLookup.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 namespace {
 
@@ -112,12 +113,6 @@ const SAlarmRecord kAlarmRecords[] = {
 
 const char* const kRapidLowName = "INFOTYPE_VD_SPO2_LIMIT_LOW_RAPID_CHNG";
 const char* const kTrendingDownName = "INFOTYPE_PARAM_HYX_TRENDING_DOWN_ENABLE";
-
-bool EndsWith(const std::string& str, const std::string& strEnd)
-{
-    return str.size() >= strEnd.size() &&
-           str.compare(str.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
-}
 
 // The InfoType name of a record's limit: "_LIMIT_CONTROL" becomes "_LIMIT_HIGH" or
 // "_LIMIT_LOW", "_ALARM_CONTROL" becomes "_ALARM_HI_LIMIT" or "_ALARM_LO_LIMIT".

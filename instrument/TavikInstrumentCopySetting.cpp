@@ -10,13 +10,9 @@
 #include "instrument/TavikInstrument.h"
 #include "platform/Diag.h"
 #include "platform/Files.h"
+#include "platform/Text1252.h"
 
 namespace {
-
-bool Contains(const std::string& strText, const std::string& strPart)
-{
-    return strText.find(strPart) != std::string::npos;
-}
 
 // Whether the selector takes the file-name pattern of a target type.
 bool IsPatternSelected(const std::string& strPattern, const std::string& strSelector,

@@ -11,14 +11,11 @@
 #include "instrument/ValueTypes.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 namespace {
 
-const char* const kszDefaultProfile = "defaultprofile.prf";
 const char* const kszRemoteSpotCheck = "RemoteTavikSpotcheck1.prf";
-const char* const kszIncompatibleVersion = "Incompatible file version on this instrument.";
-const char* const kszProfileLabel = "INFOTYPE_INST_PROFILE_LABEL";
-const char* const kszZrsAddress = "INFOTYPE_GATEWAY_SETTING_ZRS_SERVER_IP_ADDRESS";
 const char* const kszPowerOnMode = "INFOTYPE_INST_POWER_ON_PATIENT_MODE";
 const char* const kszSystemMode = "INFOTYPE_INST_SYSTEM_MODE";
 
@@ -215,7 +212,7 @@ void CTavikInstrument::LoadInstrumentProfiles()
         return;
     }
     for (const SFileEntry& entry : vecFiles) {
-        if (entry.bFolder || entry.strName == kszDefaultProfile ||
+        if (entry.bFolder || entry.strName == g_pszDefaultProfile ||
             entry.strName == kszRemoteSpotCheck) {
             continue;
         }
@@ -224,7 +221,7 @@ void CTavikInstrument::LoadInstrumentProfiles()
         }
     }
     LoadProfileFile(kszRemoteSpotCheck);
-    LoadProfileFile(kszDefaultProfile);
+    LoadProfileFile(g_pszDefaultProfile);
 }
 
 bool CTavikInstrument::ReadDefaultProfileModes()
@@ -233,7 +230,7 @@ bool CTavikInstrument::ReadDefaultProfileModes()
     // left from an earlier read must not stand in for it.
     m_strProfileVersion.clear();
     std::vector<std::string> vecLines;
-    if (!ReadProfileFileLines(JoinPath(m_strInDir, kszDefaultProfile), vecLines)) {
+    if (!ReadProfileFileLines(JoinPath(m_strInDir, g_pszDefaultProfile), vecLines)) {
         return false;
     }
     m_strProfileVersion = vecLines.empty() ? std::string() : ProfileVersionWord(vecLines[0]);
@@ -249,153 +246,181 @@ bool CTavikInstrument::ReadDefaultProfileModes()
     return true;
 }
 
+namespace {
+
+// The instrument-wide modes of "defaultprofile.prf": the power-on profile by its slot, and the
+// system mode.
+void LoadInstrumentModes(CTavikInstrument& instrument, const std::vector<std::string>& vecLines,
+                         int nFormat)
+{
+    for (std::size_t i = 1; i < vecLines.size(); ++i) {
+        if (IsProfileComment(vecLines[i])) {
+            continue;
+        }
+        const SProfileLine line = SplitProfileLine(vecLines[i], nFormat);
+        if (nFormat == 3) {
+            KeepModeParts(instrument, line);
+        } else if (line.strName == kszSystemMode) {
+            instrument.m_strSystemModeValue = line.strValue;
+        }
+        if (line.strName != kszPowerOnMode) {
+            continue;
+        }
+        // Slots 2 to 12 name a profile file; 0, 1 and values outside the table none.
+        const int nSlot = AtoI(line.strValue);
+        if (nSlot < 2 || nSlot > kProfileSlotCount) {
+            continue;
+        }
+        const std::string strSlotFile = g_astrProfileSlots[static_cast<std::size_t>(nSlot - 1)];
+        CProfileType* pOwner = instrument.FindProfileTypeForFile(strSlotFile);
+        if (pOwner != nullptr) {
+            const auto it = pOwner->m_mapFileToProfile.find(strSlotFile);
+            if (it != pOwner->m_mapFileToProfile.end() && it->second != nullptr) {
+                it->second->m_bPowerOn = 1;
+            }
+        }
+    }
+}
+
+// The instrument's copy of a local profile merges into that profile. False when the file is
+// such a copy and its local profile was not received (the copy is then passed over);
+// otherwise pProfile is the profile it merges into, or null for a profile of its own.
+bool FindMergeTarget(CTavikInstrument& instrument, CProfileType& type,
+                     const std::string& strFileName, int nFormat, CProfile*& pProfile)
+{
+    pProfile = nullptr;
+    std::string strLocal;
+    if (nFormat == 3 && instrument.m_strModel == "Morlan" && strFileName == "SpotCheck1.prf") {
+        strLocal = strFileName;
+    } else {
+        const auto it = instrument.m_mapRemoteToLocal.find(strFileName);
+        if (it != instrument.m_mapRemoteToLocal.end()) {
+            strLocal = it->second;
+        }
+    }
+    if (strLocal.empty()) {
+        return true;
+    }
+    const auto it = type.m_mapFileToProfile.find(strLocal);
+    if (it == type.m_mapFileToProfile.end() || it->second == nullptr) {
+        return false;
+    }
+    pProfile = it->second;
+    return true;
+}
+
+// Takes one data line into the profile: its name, the module-key mark, and the value of the
+// control (or system variable) the line names, with the key of the file it belongs to.
+void TakeProfileLine(CTavikInstrument& instrument, CProfileType& type, CProfile& profile,
+                     const SProfileLine& line, int nFormat, int nNumber)
+{
+    if (line.strName == g_pszProfileLabel) {
+        profile.m_strName = line.strValue;
+    }
+    if (nFormat == 2) {
+        profile.m_bModuleKeyFound = true;
+    } else if (!profile.m_bModuleKeyFound && Contains(line.strName, "INFOTYPE_VD") &&
+               IsModuleKey(line.strFeatureKey)) {
+        profile.m_bModuleKeyFound = true;
+    }
+
+    bool bSysVar = false;
+    int nIndex = FindControl(type.m_pControls, line, nFormat == 3);
+    if (nIndex < 0) {
+        nIndex = FindControl(type.m_pSysVars, line, nFormat == 3);
+        bSysVar = true;
+    }
+    if (nIndex < 0) {
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(nIndex);
+    std::vector<std::string>& aValues = bSysVar ? profile.m_aSysValues : profile.m_aValues;
+    if (n >= aValues.size()) {
+        return;
+    }
+    const CParamControl& control = bSysVar ? *type.m_pSysVars[n] : *type.m_pControls[n];
+    profile.SetKey(bSysVar, nIndex, FillFilePattern(control.m_strFilePattern, nNumber));
+
+    std::string& strValue = aValues[n];
+    if (bSysVar) {
+        strValue = line.strValue;
+    } else if (control.m_nKind == KIND_VALUE) {
+        strValue = instrument.RawToDisplay(line.strValue, AtoI(line.strType));
+    } else if (control.m_nKind == KIND_ENUM) {
+        std::string strLabel;
+        if (EnumLabel(instrument, control, line, nFormat, strLabel)) {
+            strValue = strLabel;
+        }
+    } else if ((control.m_nKind == KIND_STRING || control.m_nKind == KIND_NIBP) && nFormat == 3 &&
+               line.strName == g_pszZrsAddress) {
+        strValue = ZrsAddressText(line.strValue);
+    } else {
+        strValue = line.strValue;
+    }
+}
+
+// Every system variable has a value before the alarm controls follow them.
+void SettleSystemVariables(CTavikInstrument& instrument, CProfileType& type, CProfile& profile)
+{
+    const std::size_t nSysVars = std::min(type.m_pSysVars.size(), profile.m_aSysValues.size());
+    for (std::size_t q = 0; q < nSysVars; ++q) {
+        if (profile.m_aSysValues[q].empty()) {
+            profile.m_aSysValues[q] = type.m_pSysVars[q]->m_strDefault;
+        }
+    }
+    for (std::size_t q = 0; q < nSysVars; ++q) {
+        const CParamControl& sysVar = *type.m_pSysVars[q];
+        const std::string strValue = profile.m_aSysValues[q];
+        instrument.UpdateAlarmControl(&type, &profile, StrToUL(sysVar.m_strInfoTypeId, 16),
+                                      StrToUL(sysVar.m_strKey, 16), strValue);
+    }
+}
+
+} // namespace
+
 bool CTavikInstrument::LoadProfileFile(const std::string& strFileName)
 {
     std::vector<std::string> vecLines;
     if (!ReadProfileFileLines(JoinPath(m_strInDir, strFileName), vecLines)) {
         return false;
     }
-    const bool bDefaultProfile = strFileName == kszDefaultProfile;
-    CProfileType* pType = nullptr;
-    if (!bDefaultProfile) {
-        pType = FindProfileTypeForFile(strFileName);
-        if (pType == nullptr) {
-            return false;
-        }
+    const bool bDefaultProfile = strFileName == g_pszDefaultProfile;
+    CProfileType* pType = bDefaultProfile ? nullptr : FindProfileTypeForFile(strFileName);
+    if (!bDefaultProfile && pType == nullptr) {
+        return false;
     }
-
     m_strProfileVersion = vecLines.empty() ? std::string() : ProfileVersionWord(vecLines[0]);
     const int nFormat = AtoI(m_strProfileVersion);
     if (nFormat != 2 && nFormat != 3) {
-        ReportStatusLine(m_pMainWnd, kszIncompatibleVersion);
+        ReportStatusLine(m_pMainWnd, g_pszIncompatibleVersion);
         return false;
     }
-
     if (bDefaultProfile) {
-        // The instrument-wide modes: the power-on profile by its slot, and the system mode.
-        for (std::size_t i = 1; i < vecLines.size(); ++i) {
-            if (IsProfileComment(vecLines[i])) {
-                continue;
-            }
-            const SProfileLine line = SplitProfileLine(vecLines[i], nFormat);
-            if (nFormat == 3) {
-                KeepModeParts(*this, line);
-            } else if (line.strName == kszSystemMode) {
-                m_strSystemModeValue = line.strValue;
-            }
-            if (line.strName == kszPowerOnMode) {
-                // Slots 2 to 12 name a profile file; 0, 1 and values outside the table none.
-                const int nSlot = AtoI(line.strValue);
-                if (nSlot >= 2 && nSlot <= kProfileSlotCount) {
-                    const std::string strSlotFile =
-                        g_astrProfileSlots[static_cast<std::size_t>(nSlot - 1)];
-                    CProfileType* pOwner = FindProfileTypeForFile(strSlotFile);
-                    if (pOwner != nullptr) {
-                        const auto it = pOwner->m_mapFileToProfile.find(strSlotFile);
-                        if (it != pOwner->m_mapFileToProfile.end() && it->second != nullptr) {
-                            it->second->m_bPowerOn = 1;
-                        }
-                    }
-                }
-            }
-        }
+        LoadInstrumentModes(*this, vecLines, nFormat);
         return false;
     }
 
-    const int nNumber = ProfileNumber(strFileName);
     CProfileType& type = *pType;
-
-    // The instrument's copy of a local profile merges into that profile, if it was received.
-    std::string strLocal;
-    if (nFormat == 3 && m_strModel == "Morlan" && strFileName == "SpotCheck1.prf") {
-        strLocal = strFileName;
-    } else {
-        const auto it = m_mapRemoteToLocal.find(strFileName);
-        if (it != m_mapRemoteToLocal.end()) {
-            strLocal = it->second;
-        }
-    }
     CProfile* pProfile = nullptr;
-    if (!strLocal.empty()) {
-        const auto it = type.m_mapFileToProfile.find(strLocal);
-        if (it == type.m_mapFileToProfile.end() || it->second == nullptr) {
-            return true;
-        }
-        pProfile = it->second;
+    if (!FindMergeTarget(*this, type, strFileName, nFormat, pProfile)) {
+        return true;
     }
-
+    const int nNumber = ProfileNumber(strFileName);
     for (std::size_t i = 1; i < vecLines.size(); ++i) {
         if (IsProfileComment(vecLines[i])) {
             continue;
         }
-        const SProfileLine line = SplitProfileLine(vecLines[i], nFormat);
         if (pProfile == nullptr) {
             pProfile = type.AddProfile("Empty");
             pProfile->m_strFileName = strFileName;
             type.m_mapFileToProfile[strFileName] = pProfile;
             SetDefaults(type, *pProfile);
         }
-        if (line.strName == kszProfileLabel) {
-            pProfile->m_strName = line.strValue;
-        }
-        if (nFormat == 2) {
-            pProfile->m_bModuleKeyFound = true;
-        } else if (!pProfile->m_bModuleKeyFound &&
-                   line.strName.find("INFOTYPE_VD") != std::string::npos &&
-                   IsModuleKey(line.strFeatureKey)) {
-            pProfile->m_bModuleKeyFound = true;
-        }
-
-        bool bSysVar = false;
-        int nIndex = FindControl(type.m_pControls, line, nFormat == 3);
-        if (nIndex < 0) {
-            nIndex = FindControl(type.m_pSysVars, line, nFormat == 3);
-            bSysVar = true;
-        }
-        if (nIndex < 0) {
-            continue;
-        }
-        const std::size_t n = static_cast<std::size_t>(nIndex);
-        std::vector<std::string>& aValues = bSysVar ? pProfile->m_aSysValues : pProfile->m_aValues;
-        if (n >= aValues.size()) {
-            continue;
-        }
-        const CParamControl& control = bSysVar ? *type.m_pSysVars[n] : *type.m_pControls[n];
-        pProfile->SetKey(bSysVar, nIndex, FillFilePattern(control.m_strFilePattern, nNumber));
-
-        std::string& strValue = aValues[n];
-        if (bSysVar) {
-            strValue = line.strValue;
-        } else if (control.m_nKind == KIND_VALUE) {
-            strValue = RawToDisplay(line.strValue, AtoI(line.strType));
-        } else if (control.m_nKind == KIND_ENUM) {
-            std::string strLabel;
-            if (EnumLabel(*this, control, line, nFormat, strLabel)) {
-                strValue = strLabel;
-            }
-        } else if ((control.m_nKind == KIND_STRING || control.m_nKind == KIND_NIBP) &&
-                   nFormat == 3 && line.strName == kszZrsAddress) {
-            strValue = ZrsAddressText(line.strValue);
-        } else {
-            strValue = line.strValue;
-        }
+        TakeProfileLine(*this, type, *pProfile, SplitProfileLine(vecLines[i], nFormat), nFormat,
+                        nNumber);
     }
-
     if (pProfile != nullptr) {
-        // Every system variable has a value before the alarm controls follow them.
-        const std::size_t nSysVars =
-            std::min(type.m_pSysVars.size(), pProfile->m_aSysValues.size());
-        for (std::size_t q = 0; q < nSysVars; ++q) {
-            if (pProfile->m_aSysValues[q].empty()) {
-                pProfile->m_aSysValues[q] = type.m_pSysVars[q]->m_strDefault;
-            }
-        }
-        for (std::size_t q = 0; q < nSysVars; ++q) {
-            const CParamControl& sysVar = *type.m_pSysVars[q];
-            const std::string strValue = pProfile->m_aSysValues[q];
-            UpdateAlarmControl(&type, pProfile, StrToUL(sysVar.m_strInfoTypeId, 16),
-                               StrToUL(sysVar.m_strKey, 16), strValue);
-        }
+        SettleSystemVariables(*this, type, *pProfile);
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "platform/SystemMessage.h"
+#include "platform/Text1252.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ constexpr int kRevCchdAndQuillet = 0x1032;
 // Profiles of the smaller profile set.
 constexpr int kSmallProfileSet = 5;
 
-const char* const kszDefaultProfile = "defaultprofile.prf";
-const char* const kszIncompatibleVersion = "Incompatible file version on this instrument.";
-const char* const kszProfileLabel = "INFOTYPE_INST_PROFILE_LABEL";
-const char* const kszZrsAddress = "INFOTYPE_GATEWAY_SETTING_ZRS_SERVER_IP_ADDRESS";
 const char* const kszHeader2 = "#InfoType,Type,Value,Sticky,Changeable";
 const char* const kszHeader3 = "#InfoType,Key,Type,Value,Sticky,Changeable,Comment";
 // The header of a format-3 "defaultprofile.prf", as the instrument's own files have it.
@@ -46,22 +43,6 @@ const std::uint32_t kadwLocalKeys[] = {
     0x301000,   0x301010,   0x306000,   0x10202000, 0x10203000, 0x10204000, 0x10205000, 0x10206000,
     0x10207000, 0x10207010, 0x10207020, 0x10208000, 0x10208010, 0x10208020, 0x10403000, 0x10405000,
 };
-
-bool StartsWith(const std::string& strText, const char* pszPrefix)
-{
-    return strText.compare(0, std::char_traits<char>::length(pszPrefix), pszPrefix) == 0;
-}
-
-bool EndsWith(const std::string& strText, const char* pszSuffix)
-{
-    const std::size_t n = std::char_traits<char>::length(pszSuffix);
-    return strText.size() >= n && strText.compare(strText.size() - n, n, pszSuffix) == 0;
-}
-
-bool Contains(const std::string& strText, const char* pszPart)
-{
-    return strText.find(pszPart) != std::string::npos;
-}
 
 // Writes the text as the whole file, created or emptied first; false when it cannot be opened
 // or written. The file is closed again in every case.
@@ -128,13 +109,13 @@ std::string ValueColumn(CTavikInstrument& instrument, const CParamControl& contr
                         const std::string& strValue, const CProfile& profile, bool bSysVar,
                         int nFormat)
 {
-    if (control.m_strInfoType == kszProfileLabel) {
+    if (control.m_strInfoType == g_pszProfileLabel) {
         return profile.m_strName;
     }
     if (bSysVar) {
         return strValue;
     }
-    if (nFormat == 3 && control.m_strInfoType == kszZrsAddress) {
+    if (nFormat == 3 && control.m_strInfoType == g_pszZrsAddress) {
         return ZrsAddressNumber(strValue);
     }
     std::string strRaw;
@@ -172,7 +153,7 @@ struct SValueFaults
     void Check(const CParamControl& control, const std::string& strColumn)
     {
         bLineBreak |= strColumn.find_first_of("\r\n") != std::string::npos;
-        if (control.m_strInfoType == kszProfileLabel || control.m_nKind == KIND_STRING) {
+        if (control.m_strInfoType == g_pszProfileLabel || control.m_nKind == KIND_STRING) {
             bComma |= strColumn.find(',') != std::string::npos;
         }
     }
@@ -210,7 +191,7 @@ std::string ProfileFileText(CTavikInstrument& instrument, const CProfileType& ty
                 if (!instrument.IsKeyAllowed(f, control.m_strKey)) {
                     continue;
                 }
-                const int nType = control.m_strInfoType == kszZrsAddress ? 2 : control.m_nType;
+                const int nType = control.m_strInfoType == g_pszZrsAddress ? 2 : control.m_nType;
                 const std::string strColumn =
                     ValueColumn(instrument, control, strValue, profile, bSysVar, 3);
                 faults.Check(control, strColumn);
@@ -227,154 +208,227 @@ std::string ProfileFileText(CTavikInstrument& instrument, const CProfileType& ty
 
 } // namespace
 
-int CTavikInstrument::WriteProfileFiles()
+namespace {
+
+// What the connected instrument is, as far as the writer's refusals and the files it leaves
+// out are concerned.
+struct SWriteTarget
 {
-    // Without a known format nothing is written: files of a guessed format, or empty ones,
-    // would change the instrument's settings in ways nobody chose.
-    const int nFormat = AtoI(m_strProfileVersion);
-    if (nFormat != 2 && nFormat != 3) {
-        ReportStatusLine(m_pMainWnd, kszIncompatibleVersion);
-        return 0;
-    }
+    int nFormat = 0;
+    int nCapacity = 0;
+    bool bPolicy = false;
+    bool bOldRevision = false; // below the revision of CCHD files and of Quillet's profiles
+    bool bSmallSet = false;
+    bool bMorlan = false;
+    bool bNorrim = false;
+    bool bQuillet = false;
 
-    const int nCapacity = m_session.GetCustomProfileCount();
-    const bool bPolicy = m_session.m_bPolicySupported;
-    const bool bOldRevision = m_nProtocolVersion < kRevCchdAndQuillet;
-    const bool bSmallSet = nCapacity <= kSmallProfileSet;
-    const bool bMorlan = m_strModel == "Morlan";
-    const bool bNorrim = m_strModel == "Norrim";
-    const bool bQuillet = m_strModel == "Quillet";
-    const int nTypes = std::min(m_nProfileTypes, kMaxProfileTypes);
-
-    // Phase 1: what the connected instrument cannot take.
-    bool bCchdWritable = true;
-    bool bMorlanCheckWritable = true;
-    bool bNorrimCheckWritable = true;
-    bool bNorrimCheckTold = false;
-    bool bQuilletAllowed = !bOldRevision;
-    std::vector<std::string> vecRefused;
-    std::size_t nTotalProfiles = 0;
-    for (int t = 0; t < nTypes; ++t) {
-        const CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
-        const std::size_t nPatterns = type.m_listFilePatterns.size();
-        nTotalProfiles += type.m_listProfiles.size();
-        for (const auto& pProfile : type.m_listProfiles) {
-            for (const std::string& strPattern : type.m_listFilePatterns) {
-                const std::string f = ProfileFileFor(strPattern, *pProfile);
-                if (bMorlan && StartsWith(f, "CCHD") && nPatterns == 1 && bOldRevision) {
-                    ReportStatusLine(m_pMainWnd,
-                                     "CCHD profile file is not created for this Kiv-97 version.",
-                                     true);
-                    bCchdWritable = false;
-                    continue;
-                }
-                if (bMorlan && EndsWith(f, "SpotCheck1.prf") && nPatterns == 1 && !bPolicy) {
-                    ReportStatusLine(
-                        m_pMainWnd,
-                        "Vital Signs Check profile file is not created for this Kiv-97 "
-                        "version.",
-                        true);
-                    bMorlanCheckWritable = false;
-                    continue;
-                }
-                if (bNorrim && EndsWith(f, "Check1.prf") && nPatterns == 2 && !bPolicy) {
-                    bNorrimCheckWritable = false;
-                    if (!bNorrimCheckTold) {
-                        bNorrimCheckTold = true;
-                        ReportStatusLine(m_pMainWnd,
-                                         "Vital Signs Check profile file is not created for this "
-                                         "Norrim version.",
-                                         true);
-                        continue;
-                    }
-                }
-                if (bQuillet && bOldRevision && bSmallSet) {
-                    if (!StartsWith(f, "Inst")) {
-                        vecRefused.push_back(f);
-                        continue;
-                    }
-                    bQuilletAllowed = true;
-                }
-                if (!bQuillet && g_nCustomProfileCount.load() > nCapacity) {
-                    ShowSystemMessage(m_pMainWnd, kszTooManyCustom);
-                    return 0;
-                }
-                if (!bQuillet && StartsWith(f, "Cust") && bSmallSet) {
-                    for (const std::string& strValue : pProfile->m_aValues) {
-                        for (const char* pszColour : kaszNewColours) {
-                            if (strValue == pszColour) {
-                                ShowSystemMessage(m_pMainWnd,
-                                                  Format(kszColourRefused, strValue.c_str()));
-                                return 0;
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-    if (nTotalProfiles == 1 && (!bCchdWritable || !bMorlanCheckWritable || !bNorrimCheckWritable)) {
-        return 0; // the only profile cannot be written
-    }
-    for (const std::string& strName : vecRefused) {
-        ReportStatusLine(m_pMainWnd, Format("%s file is not created for this version of kiv-67.",
-                                            strName.c_str()));
-    }
-    if (bQuillet && !bQuilletAllowed) {
-        return 0;
-    }
-
-    // Phase 2: the files.
-    auto isPassedOver = [&](const CProfileType& type) {
+    // A type the instrument does not take at all.
+    bool IsPassedOver(const CProfileType& type) const
+    {
         return (bMorlan && type.m_strName == "CCHD" && bOldRevision) ||
                (bMorlan && type.m_strName == "VitalSignsCheck" && !bPolicy) ||
                (bQuillet && type.m_strName != "Instrument" && bOldRevision) ||
                (bNorrim && type.m_strName == "VitalSignsCheck" && !bPolicy);
-    };
-    // Every file is made before the folder is emptied. Two profiles of a type whose file
-    // names carry the same number (a workspace may hold such a pair) would be written into
-    // one file; a value with a line break (a workspace keeps texts as stored) would add a
-    // setting line of its own, a text with a comma would be cut. Each refuses the write.
-    struct SOutputFile
+    }
+};
+
+// The compatibility pass over every file of every profile, before anything is written.
+class CCompatibilityPass
+{
+public:
+    CCompatibilityPass(CTavikInstrument& instrument, const SWriteTarget& target)
+        : m_instrument(instrument), m_target(target), m_bQuilletAllowed(!target.bOldRevision)
+    {}
+
+    // False when the write is refused.
+    bool Run()
     {
-        const CProfileType* pType;
-        const CProfile* pProfile;
-        std::string f;
-        std::string strText;
-    };
-    std::vector<SOutputFile> vecFiles;
+        const int nTypes = std::min(m_instrument.m_nProfileTypes, CInstrument::kMaxProfileTypes);
+        std::size_t nTotalProfiles = 0;
+        for (int t = 0; t < nTypes; ++t) {
+            const CProfileType& type = m_instrument.m_aProfileTypes[static_cast<std::size_t>(t)];
+            nTotalProfiles += type.m_listProfiles.size();
+            for (const auto& pProfile : type.m_listProfiles) {
+                for (const std::string& strPattern : type.m_listFilePatterns) {
+                    if (!CheckFile(type, *pProfile, ProfileFileFor(strPattern, *pProfile))) {
+                        return false;
+                    }
+                }
+            }
+        }
+        if (nTotalProfiles == 1 &&
+            (!m_bCchdWritable || !m_bMorlanCheckWritable || !m_bNorrimCheckWritable)) {
+            return false; // the only profile cannot be written
+        }
+        for (const std::string& strName : m_vecRefused) {
+            ReportStatusLine(
+                m_instrument.m_pMainWnd,
+                Format("%s file is not created for this version of kiv-67.", strName.c_str()));
+        }
+        return !m_target.bQuillet || m_bQuilletAllowed;
+    }
+
+private:
+    // The rules for one file f, in their order; false when the write is refused.
+    bool CheckFile(const CProfileType& type, const CProfile& profile, const std::string& f)
+    {
+        const SWriteTarget& t = m_target;
+        COwnerWindow* pWnd = m_instrument.m_pMainWnd;
+        const std::size_t nPatterns = type.m_listFilePatterns.size();
+        if (t.bMorlan && StartsWith(f, "CCHD") && nPatterns == 1 && t.bOldRevision) {
+            ReportStatusLine(pWnd, "CCHD profile file is not created for this Kiv-97 version.",
+                             true);
+            m_bCchdWritable = false;
+            return true;
+        }
+        if (t.bMorlan && EndsWith(f, "SpotCheck1.prf") && nPatterns == 1 && !t.bPolicy) {
+            ReportStatusLine(
+                pWnd, "Vital Signs Check profile file is not created for this Kiv-97 version.",
+                true);
+            m_bMorlanCheckWritable = false;
+            return true;
+        }
+        if (t.bNorrim && EndsWith(f, "Check1.prf") && nPatterns == 2 && !t.bPolicy) {
+            m_bNorrimCheckWritable = false;
+            if (!m_bNorrimCheckTold) {
+                m_bNorrimCheckTold = true;
+                ReportStatusLine(
+                    pWnd, "Vital Signs Check profile file is not created for this Norrim version.",
+                    true);
+                return true;
+            }
+        }
+        if (t.bQuillet && t.bOldRevision && t.bSmallSet) {
+            if (!StartsWith(f, "Inst")) {
+                m_vecRefused.push_back(f);
+                return true;
+            }
+            m_bQuilletAllowed = true;
+        }
+        if (!t.bQuillet && g_nCustomProfileCount.load() > t.nCapacity) {
+            ShowSystemMessage(pWnd, kszTooManyCustom);
+            return false;
+        }
+        if (!t.bQuillet && StartsWith(f, "Cust") && t.bSmallSet) {
+            for (const std::string& strValue : profile.m_aValues) {
+                for (const char* pszColour : kaszNewColours) {
+                    if (strValue == pszColour) {
+                        ShowSystemMessage(pWnd, Format(kszColourRefused, strValue.c_str()));
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    CTavikInstrument& m_instrument;
+    const SWriteTarget& m_target;
+    bool m_bCchdWritable = true;
+    bool m_bMorlanCheckWritable = true;
+    bool m_bNorrimCheckWritable = true;
+    bool m_bNorrimCheckTold = false;
+    bool m_bQuilletAllowed;
+    std::vector<std::string> m_vecRefused;
+};
+
+// One profile file to be written.
+struct SOutputFile
+{
+    const CProfileType* pType;
+    const CProfile* pProfile;
+    std::string f;
+    std::string strText;
+};
+
+// Makes every file before the output folder is emptied. Two profiles of a type whose file
+// names carry the same number (a workspace may hold such a pair) would be written into one
+// file; a value with a line break (a workspace keeps texts as stored) would add a setting line
+// of its own, a text with a comma would be cut. Each refuses the write (false).
+bool MakeOutputFiles(CTavikInstrument& instrument, const SWriteTarget& target,
+                     std::vector<SOutputFile>& vecFiles)
+{
     std::set<std::string> setNames;
+    const int nTypes = std::min(instrument.m_nProfileTypes, CInstrument::kMaxProfileTypes);
     for (int t = 0; t < nTypes; ++t) {
-        const CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(t)];
-        if (isPassedOver(type)) {
+        const CProfileType& type = instrument.m_aProfileTypes[static_cast<std::size_t>(t)];
+        if (target.IsPassedOver(type)) {
             continue;
         }
         for (const auto& pProfile : type.m_listProfiles) {
             for (const std::string& strPattern : type.m_listFilePatterns) {
                 const std::string f = ProfileFileFor(strPattern, *pProfile);
-                if (!setNames.insert(f).second) {
-                    ReportStatusLine(
-                        m_pMainWnd,
-                        Format("Two profiles would be written to %s; nothing is written.",
-                               f.c_str()));
-                    return 0;
-                }
+                const char* pszRefusal = nullptr;
                 SValueFaults faults;
-                std::string strText = ProfileFileText(*this, type, *pProfile, f, nFormat, faults);
-                if (faults.bLineBreak || faults.bComma) {
-                    ReportStatusLine(m_pMainWnd,
-                                     Format(faults.bLineBreak ? "A value for %s holds a line "
-                                                                "break; nothing is written."
-                                                              : "A value for %s holds a comma; "
-                                                                "nothing is written.",
-                                            f.c_str()));
-                    return 0;
+                std::string strText;
+                if (!setNames.insert(f).second) {
+                    pszRefusal = "Two profiles would be written to %s; nothing is written.";
+                } else {
+                    strText =
+                        ProfileFileText(instrument, type, *pProfile, f, target.nFormat, faults);
+                    if (faults.bLineBreak) {
+                        pszRefusal = "A value for %s holds a line break; nothing is written.";
+                    } else if (faults.bComma) {
+                        pszRefusal = "A value for %s holds a comma; nothing is written.";
+                    }
+                }
+                if (pszRefusal != nullptr) {
+                    ReportStatusLine(instrument.m_pMainWnd, Format(pszRefusal, f.c_str()));
+                    return false;
                 }
                 vecFiles.push_back({&type, pProfile.get(), f, std::move(strText)});
             }
         }
     }
+    return true;
+}
 
+// The text of "defaultprofile.prf" for the power-on profile of the file: its power-on line
+// and, in format 3 for every family but Tavik, the instrument's system mode.
+std::string DefaultProfileText(CTavikInstrument& I, const SWriteTarget& target,
+                               const SOutputFile& powerOn, bool bSystemMode)
+{
+    const int nSlot = I.GetProfileSlot(powerOn.pType->m_strName, powerOn.pProfile->m_strFileName);
+    std::string strText = "#Version " + I.m_strProfileVersion + "\n";
+    if (target.nFormat == 2) {
+        return strText + kszHeader2 + "\n" + powerOn.pType->m_strPowerOnInfoType +
+               Format(",2,%d,1,1\n", nSlot);
+    }
+    strText += std::string(kszDefaultHeader3) + "\n" + I.m_strPowerOnId + "," + I.m_strPowerOnKey +
+               Format(",2,%d,1,1,#", nSlot) + I.m_strPowerOnName + "," + I.m_strPowerOnTail + "\n";
+    if (bSystemMode) {
+        strText += I.m_strSystemModeId + "," + I.m_strSystemModeKey + ",2," +
+                   I.m_strSystemModeValue + ",1,1,#" + I.m_strSystemModeName + "," +
+                   I.m_strSystemModeTail + "\n";
+    }
+    return strText;
+}
+
+} // namespace
+
+int CTavikInstrument::WriteProfileFiles()
+{
+    // Without a known format nothing is written: files of a guessed format, or empty ones,
+    // would change the instrument's settings in ways nobody chose.
+    SWriteTarget target;
+    target.nFormat = AtoI(m_strProfileVersion);
+    if (target.nFormat != 2 && target.nFormat != 3) {
+        ReportStatusLine(m_pMainWnd, g_pszIncompatibleVersion);
+        return 0;
+    }
+    target.nCapacity = m_session.GetCustomProfileCount();
+    target.bPolicy = m_session.m_bPolicySupported;
+    target.bOldRevision = m_nProtocolVersion < kRevCchdAndQuillet;
+    target.bSmallSet = target.nCapacity <= kSmallProfileSet;
+    target.bMorlan = m_strModel == "Morlan";
+    target.bNorrim = m_strModel == "Norrim";
+    target.bQuillet = m_strModel == "Quillet";
+
+    std::vector<SOutputFile> vecFiles;
+    if (!CCompatibilityPass(*this, target).Run() || !MakeOutputFiles(*this, target, vecFiles)) {
+        return 0;
+    }
     // A file left from an earlier write would be sent with this write's files.
     std::string strKept;
     if (!DeleteProfileFiles(m_strOutDir, &strKept)) {
@@ -382,38 +436,21 @@ int CTavikInstrument::WriteProfileFiles()
                          Format("%s could not be deleted; nothing is written.", strKept.c_str()));
         return 0;
     }
-    std::string strDefaultText;
+    const SOutputFile* pPowerOn = nullptr;
     for (const SOutputFile& file : vecFiles) {
         if (!WriteText(JoinPath(m_strOutDir, file.f), file.strText)) {
             return 0;
         }
-        if (file.pProfile->m_bPowerOn == 0 || !strDefaultText.empty()) {
-            continue;
+        // Only the first power-on profile met is named.
+        if (pPowerOn == nullptr && file.pProfile->m_bPowerOn != 0) {
+            pPowerOn = &file;
         }
-        // The power-on part of "defaultprofile.prf": the first power-on profile met.
-        const int nSlot = GetProfileSlot(file.pType->m_strName, file.pProfile->m_strFileName);
-        std::string strText = "#Version " + m_strProfileVersion + "\n";
-        if (nFormat == 2) {
-            strText += std::string(kszHeader2) + "\n" + file.pType->m_strPowerOnInfoType +
-                       Format(",2,%d,1,1\n", nSlot);
-        } else {
-            strText += std::string(kszDefaultHeader3) + "\n" + m_strPowerOnId + "," +
-                       m_strPowerOnKey + Format(",2,%d,1,1,#", nSlot) + m_strPowerOnName + "," +
-                       m_strPowerOnTail + "\n";
-        }
-        strDefaultText = strText;
     }
-
-    // The system mode follows the power-on line, for every family but Tavik.
-    if (!strDefaultText.empty()) {
-        const bool bSystemMode =
-            nFormat == 3 && m_bSystemModeFound && (bMorlan || bQuillet || bNorrim);
-        if (bSystemMode) {
-            strDefaultText += m_strSystemModeId + "," + m_strSystemModeKey + ",2," +
-                              m_strSystemModeValue + ",1,1,#" + m_strSystemModeName + "," +
-                              m_strSystemModeTail + "\n";
-        }
-        if (!WriteText(JoinPath(m_strOutDir, kszDefaultProfile), strDefaultText)) {
+    if (pPowerOn != nullptr) {
+        const bool bSystemMode = target.nFormat == 3 && m_bSystemModeFound &&
+                                 (target.bMorlan || target.bQuillet || target.bNorrim);
+        if (!WriteText(JoinPath(m_strOutDir, g_pszDefaultProfile),
+                       DefaultProfileText(*this, target, *pPowerOn, bSystemMode))) {
             return 0;
         }
         if (bSystemMode) {

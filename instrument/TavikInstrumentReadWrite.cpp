@@ -1,17 +1,13 @@
 // Reading the instrument's profiles and writing the edited ones back.
 #include "instrument/ConfigTypeGuard.h"
 #include "instrument/CustomProfileCount.h"
+#include "instrument/ProfileFileText.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/SystemMessage.h"
 
 namespace {
-
-// The profile-read selections of the session: every profile of the model, or
-// "defaultprofile.prf" alone.
-constexpr int kReadAllProfiles = 24;
-constexpr int kReadDefaultProfile = 23;
 
 // The file kind of the edited profiles in OutDir.
 constexpr int kKindProfiles = 0;
@@ -64,7 +60,12 @@ int CTavikInstrument::OnWrite()
     }
     // A copy left from an earlier read must not stand in for the instrument's current modes
     // when the instrument sends none: the write would take another time's format and modes.
-    DeleteFileAt(JoinPath(m_strInDir, "defaultprofile.prf"));
+    // The reading finds the file in any letter case, so every spelling of it goes.
+    for (const SFileEntry& entry : ListFolder(m_strInDir, g_pszDefaultProfile)) {
+        if (!entry.bFolder) {
+            DeleteFileAt(JoinPath(m_strInDir, entry.strName));
+        }
+    }
     if (m_session.ReadProfiles(kReadDefaultProfile) == 0) {
         DisconnectAfterOperation();
         return 0;

@@ -10,16 +10,6 @@
 
 namespace {
 
-// Configuration types of the session.
-constexpr int kConfigNetwork = 0;
-constexpr int kConfigSslClient = 1;
-constexpr int kConfigSslServer = 2;
-constexpr int kConfigZrsClient = 3;
-constexpr int kConfigZrsServer = 4;
-constexpr int kConfigScoring = 6;
-constexpr int kConfigPolicy = 7;
-constexpr int kConfigVpn = 8;
-
 // File kinds of the session's sends.
 constexpr int kKindNetworkConfig = 1;
 constexpr int kKindCaCert = 2;

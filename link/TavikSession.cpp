@@ -23,6 +23,8 @@ const char* const g_aszModelNames[5] = {"Talvex 7", "Norrim", "Kiv 97", "Kiv 67"
 const char* const kszTimeoutBox =
     "Timeout: Please check the \n 1. (Serial or TCP) connection or \n "
     "2. baud rate or \n 3. com port or \n 4. Restart ZOKT";
+const char* const kszZrsRefused =
+    "Please check the device compatibility, Cannot write ZRS Config to this device.";
 const char* const kszAuthenticationBox =
     " Authentication Error : Please ensure \n \t1. Client_key file \n \t2. Client_cert file \n  "
     "Are placed in the ZOKT_Auth folder";

@@ -68,9 +68,26 @@ constexpr int kModelOther = 4;
 extern const char* const g_aszModelCodenames[5];
 extern const char* const g_aszModelNames[5];
 
-// The two boxes of the session.
+// Configuration types of a file send (CTavikSession::m_nConfigType).
+constexpr int kConfigNetwork = 0;
+constexpr int kConfigSslClient = 1;
+constexpr int kConfigSslServer = 2;
+constexpr int kConfigZrsClient = 3;
+constexpr int kConfigZrsServer = 4;
+constexpr int kConfigCorbridge = 5;
+constexpr int kConfigScoring = 6;
+constexpr int kConfigPolicy = 7;
+constexpr int kConfigVpn = 8;
+
+// Profile reads (CTavikSession::ReadProfiles): every profile of the model, or
+// "defaultprofile.prf" alone.
+constexpr int kReadAllProfiles = 24;
+constexpr int kReadDefaultProfile = 23;
+
+// The two boxes of the session, and its refusal of a ZRS send.
 extern const char* const kszTimeoutBox;
 extern const char* const kszAuthenticationBox;
+extern const char* const kszZrsRefused;
 
 constexpr std::size_t kFrameBufferSize = 1024;
 constexpr int kReadChunk = 256;
@@ -286,4 +303,15 @@ private:
     bool IsAnswerTooShort(std::size_t nPayloadBytes);
     // Opens a new-generation transfer session of the given kind (73 03 kind 02).
     int OpenTransfer(unsigned char byKind);
+    // The trend download's steps: the lists of both generations with the download of every
+    // archive they name (1 when one was saved and nothing failed after it), the base name of
+    // a listed archive (its name up to the first '.', nothing when it has none, made safe,
+    // with the suffix; "-2", "-3" ... when this run or an earlier one has that name: "_2"
+    // would be taken by the continuation CSV files of the first archive of that name), and a
+    // failed archive's end (its line, its partial file and its name gone, the busy flag
+    // cleared, the time-out box once more after a time-out).
+    int DownloadTrendListNew(const std::string& strSuffix);
+    int DownloadTrendListOld(const std::string& strSuffix);
+    std::string TrendBaseName(const std::string& strListed, const std::string& strSuffix) const;
+    void FailTrendDownload(const std::string& strBase);
 };

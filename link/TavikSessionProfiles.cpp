@@ -48,8 +48,6 @@ const std::vector<std::string> kNorrimNames = {
     "RemoteTavikSpotcheck1.prf",
 };
 
-constexpr int kReadAllProfiles = 24;
-constexpr int kReadDefaultProfile = 23;
 // Consecutive refused names that end an old-generation list.
 constexpr int kMaxOldFailures = 5;
 // Answers to a chunk request that are neither data nor a failure, before the file is given up.

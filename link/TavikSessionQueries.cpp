@@ -3,13 +3,6 @@
 #include "platform/CommStatus.h"
 #include "platform/Numbers.h"
 
-namespace {
-
-const char* const kszZrsRefused =
-    "Please check the device compatibility, Cannot write ZRS Config to this device.";
-
-} // namespace
-
 int CTavikSession::QueryProtocolRevision()
 {
     m_wProtocolRev = 0;
@@ -106,7 +99,7 @@ bool CTavikSession::VerifyConnection()
     if (m_wProtocolRev < kRevZrsPolicy) {
         return true;
     }
-    if (m_nConfigType == 3 || m_nConfigType == 4) {
+    if (m_nConfigType == kConfigZrsClient || m_nConfigType == kConfigZrsServer) {
         // Decided by this query alone: an earlier refusal or an earlier instrument's answer
         // must not count, and a query that timed out is no proof of support.
         m_bNak = false;

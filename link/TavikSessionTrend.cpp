@@ -171,6 +171,126 @@ int CTavikSession::DownloadFileOld(const std::string& strFileName)
     return DownloadChunks(*this, strFileName, true);
 }
 
+std::string CTavikSession::TrendBaseName(const std::string& strListed,
+                                         const std::string& strSuffix) const
+{
+    const std::size_t nDot = strListed.find('.');
+    const std::string strStem =
+        CTrendProcessor::SafeFileName(nDot == std::string::npos ? std::string()
+                                                                : strListed.substr(0, nDot)) +
+        strSuffix;
+    std::string strBase = strStem;
+    for (int n = 2;; ++n) {
+        bool bUsed = PathExists(JoinPath(m_strTrendDir, strBase + ".zip")) ||
+                     PathExists(JoinPath(m_strTrendDir, strBase));
+        for (const std::string& strEarlier : m_astrTrendFile) {
+            bUsed = bUsed || strEarlier == strBase;
+        }
+        if (!bUsed) {
+            return strBase;
+        }
+        strBase = strStem + "-" + std::to_string(n);
+    }
+}
+
+void CTavikSession::FailTrendDownload(const std::string& strBase)
+{
+    if (m_pWnd != nullptr) {
+        m_pWnd->SendStatus(Format("Failed downloading %s.zip.", strBase.c_str()));
+    }
+    m_progressSweep.ClearBusy();
+    DeleteFileAt(JoinPath(m_strTrendDir, strBase + ".zip"));
+    m_astrTrendFile.pop_back();
+    if (g_nCommStatus == COMM_TIMEOUT) {
+        ShowTimeoutError();
+    }
+}
+
+int CTavikSession::DownloadTrendListNew(const std::string& strSuffix)
+{
+    if (OpenTrendTransfer() == 0) {
+        CloseTransfer();
+        return 0;
+    }
+    int nResult = 0;
+    for (std::size_t nFiles = 0;; ++nFiles) {
+        m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
+        m_nCmdIndex = kRowFileRead;
+        m_nReqIndex = kRowSub1;
+        m_nDataLen = 0;
+        BuildRequest();
+        // The end of the list (also by a time-out) ends the download normally; so does an
+        // answer that is no entry (it would leave the previous name in place).
+        if (nFiles >= m_nMaxTrendFiles || SendRequest() == 0 || m_abFrame[2] != 0x73 ||
+            AnswerByte(3) != 0x02) {
+            CloseTransfer();
+            return nResult;
+        }
+        const std::string strListed = m_strListedFile;
+        const std::string strBase = TrendBaseName(strListed, strSuffix);
+        m_astrTrendFile.push_back(strBase);
+        if (DownloadFile(strBase + ".zip") == 0) {
+            FailTrendDownload(strBase);
+            CloseTransfer();
+            return 0;
+        }
+        if (m_pWnd != nullptr) {
+            m_pWnd->SendStatus(
+                Format("%s %s file download finished!", TimeText().c_str(), strListed.c_str()));
+        }
+        nResult = 1;
+    }
+}
+
+int CTavikSession::DownloadTrendListOld(const std::string& strSuffix)
+{
+    if (StartTrendListOld(0) == 0) {
+        return 0;
+    }
+    int nResult = 0;
+    for (int nAsked = 0; nAsked < kMaxOldListEntries; ++nAsked) {
+        m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
+        m_nReqIndex = kOldFileRead;
+        m_abFrame[3] = 0x02;
+        m_nDataLen = 1;
+        BuildRequestOld();
+        m_bNak = false;
+        if (SendRequest() == 0) {
+            if (m_bNak) {
+                DiagWrite("No More Trend Files\n");
+                return nResult;
+            }
+            if (g_nCommStatus == COMM_TIMEOUT) {
+                ShowTimeoutError();
+            }
+            // A damaged list answer loses an archive's name: the download fails.
+            return 0;
+        }
+        // An error answer names no archive: taking its bytes for a name would invent one.
+        if (AnswerByte(3) == kAnswerError) {
+            DiagPrintf("Trend list refused: code %u\n", AnswerByte(4));
+            return 0;
+        }
+        // An answer too short for a name and its size is a damaged one.
+        if (IsAnswerTooShort(kOldListEntryLength)) {
+            return 0;
+        }
+        const std::string strListed = AnswerBytes(5, static_cast<long>(m_abFrame[1]) - 7);
+        const std::string strBase = TrendBaseName(strListed, strSuffix);
+        m_astrTrendFile.push_back(strBase);
+        if (DownloadFileOld(strBase + ".zip") == 0) {
+            FailTrendDownload(strBase);
+            return 0;
+        }
+        if (m_pWnd != nullptr) {
+            m_pWnd->SendStatus(
+                Format("%s %s.zip file download finished!", TimeText().c_str(), strBase.c_str()));
+        }
+        nResult = 1;
+    }
+    return nResult;
+}
+
 int CTavikSession::DownloadTrend()
 {
     const std::string strSuffix = DownloadSuffix();
@@ -184,127 +304,11 @@ int CTavikSession::DownloadTrend()
     if (QueryTimeZone() == 0) {
         m_strTimeZone = m_strDefaultTimeZone;
     }
-
-    // The file name of a listed archive: its name up to the first '.' (nothing when it has
-    // none), made safe, with the suffix; "-2", "-3" ... when this run or an earlier one already
-    // has that name ("_2" would be taken by the continuation CSV files of the first archive of
-    // that name).
-    auto fnBaseName = [&](const std::string& strListed) {
-        const std::size_t nDot = strListed.find('.');
-        const std::string strStem =
-            CTrendProcessor::SafeFileName(nDot == std::string::npos ? std::string()
-                                                                    : strListed.substr(0, nDot)) +
-            strSuffix;
-        std::string strBase = strStem;
-        for (int n = 2;; ++n) {
-            bool bUsed = PathExists(JoinPath(m_strTrendDir, strBase + ".zip")) ||
-                         PathExists(JoinPath(m_strTrendDir, strBase));
-            for (const std::string& strEarlier : m_astrTrendFile) {
-                bUsed = bUsed || strEarlier == strBase;
-            }
-            if (!bUsed) {
-                return strBase;
-            }
-            strBase = strStem + "-" + std::to_string(n);
-        }
-    };
-    // A failed download: its partial file goes, the run fails.
-    auto fnFailed = [&](const std::string& strBase) {
-        if (m_pWnd != nullptr) {
-            m_pWnd->SendStatus(Format("Failed downloading %s.zip.", strBase.c_str()));
-        }
-        m_progressSweep.ClearBusy();
-        DeleteFileAt(JoinPath(m_strTrendDir, strBase + ".zip"));
-        if (g_nCommStatus == COMM_TIMEOUT) {
-            ShowTimeoutError();
-        }
-    };
-
     int nResult = 0;
     if (m_wProtocolRev >= kRevNewCommands) {
-        if (OpenTrendTransfer() == 0) {
-            CloseTransfer();
-        } else {
-            for (std::size_t nFiles = 0;; ++nFiles) {
-                m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
-                m_nCmdIndex = kRowFileRead;
-                m_nReqIndex = kRowSub1;
-                m_nDataLen = 0;
-                BuildRequest();
-                // The end of the list (also by a time-out) ends the download normally; so does
-                // an answer that is no entry (it would leave the previous name in place).
-                if (nFiles >= m_nMaxTrendFiles || SendRequest() == 0 || m_abFrame[2] != 0x73 ||
-                    AnswerByte(3) != 0x02) {
-                    CloseTransfer();
-                    break;
-                }
-                const std::string strListed = m_strListedFile;
-                const std::string strBase = fnBaseName(strListed);
-                m_astrTrendFile.push_back(strBase);
-                if (DownloadFile(strBase + ".zip") == 0) {
-                    fnFailed(strBase);
-                    m_astrTrendFile.pop_back();
-                    CloseTransfer();
-                    SetCurrentFolder(m_szWorkDir);
-                    return 0;
-                }
-                if (m_pWnd != nullptr) {
-                    m_pWnd->SendStatus(Format("%s %s file download finished!", TimeText().c_str(),
-                                              strListed.c_str()));
-                }
-                nResult = 1;
-            }
-        }
+        nResult = DownloadTrendListNew(strSuffix);
     } else if (m_wProtocolRev >= kRevTrendDownload) {
-        if (StartTrendListOld(0) != 0) {
-            for (int nAsked = 0; nAsked < kMaxOldListEntries; ++nAsked) {
-                m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
-                m_nReqIndex = kOldFileRead;
-                m_abFrame[3] = 0x02;
-                m_nDataLen = 1;
-                BuildRequestOld();
-                m_bNak = false;
-                if (SendRequest() == 0) {
-                    if (m_bNak) {
-                        DiagWrite("No More Trend Files\n");
-                        break;
-                    }
-                    if (g_nCommStatus == COMM_TIMEOUT) {
-                        ShowTimeoutError();
-                        SetCurrentFolder(m_szWorkDir);
-                        return 0;
-                    }
-                    // A damaged list answer loses an archive's name: the download fails.
-                    nResult = 0;
-                    break;
-                }
-                // An error answer names no archive: taking its bytes for a name would invent one.
-                if (AnswerByte(3) == kAnswerError) {
-                    DiagPrintf("Trend list refused: code %u\n", AnswerByte(4));
-                    nResult = 0;
-                    break;
-                }
-                // An answer too short for a name and its size is a damaged one.
-                if (IsAnswerTooShort(kOldListEntryLength)) {
-                    nResult = 0;
-                    break;
-                }
-                const std::string strListed = AnswerBytes(5, static_cast<long>(m_abFrame[1]) - 7);
-                const std::string strBase = fnBaseName(strListed);
-                m_astrTrendFile.push_back(strBase);
-                if (DownloadFileOld(strBase + ".zip") == 0) {
-                    fnFailed(strBase);
-                    m_astrTrendFile.pop_back();
-                    SetCurrentFolder(m_szWorkDir);
-                    return 0;
-                }
-                if (m_pWnd != nullptr) {
-                    m_pWnd->SendStatus(Format("%s %s.zip file download finished!",
-                                              TimeText().c_str(), strBase.c_str()));
-                }
-                nResult = 1;
-            }
-        }
+        nResult = DownloadTrendListOld(strSuffix);
     } else if (m_wProtocolRev == 0) {
         if (m_pWnd != nullptr) {
             m_pWnd->SendStatus("Could not get IAP version");

@@ -27,8 +27,6 @@ constexpr int kLastKind = 16;
 
 const char* const kszPolicyRefused =
     "Please check the device compatibility, Cannot write policy file to this device.";
-const char* const kszZrsRefused =
-    "Please check the device compatibility, Cannot write ZRS Config to this device.";
 const char* const kszScoringRefused =
     "Please check the device compatibility, Cannot write Scoring Template to this device.";
 
@@ -111,18 +109,18 @@ SFolderChoice ChooseFolder(int nKind, int nType, bool bNorrimNew, bool bModel1)
     const bool bDravonCert = nKind >= 6 && nKind <= 8;
     const int nCert = bCert ? nKind - 2 : nKind - 6;
     switch (nType) {
-    case 6:
+    case kConfigScoring:
         choice = {"Scoring", "Attempting to send Scoring files from %s."};
         break;
-    case 7:
+    case kConfigPolicy:
         choice = {"Policy", "Attempting to send policy files from %s."};
         break;
-    case 8:
+    case kConfigVpn:
         if (nKind >= 14 && nKind <= 16) {
             choice = {kVpnFolders[nKind - 14], kVpnLines[nKind - 14]};
         }
         break;
-    case 0:
+    case kConfigNetwork:
         if (nKind == 1) {
             choice = {"Configs", "Attempting to send config files from %s."};
         } else if (bCert) {
@@ -133,17 +131,17 @@ SFolderChoice ChooseFolder(int nKind, int nType, bool bNorrimNew, bool bModel1)
             choice = {kDravonWpaFolders[nCert], kDravonWpaLines[nCert]};
         }
         break;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
+    case kConfigSslClient:
+    case kConfigSslServer:
+    case kConfigZrsClient:
+    case kConfigZrsServer:
         if (bCert) {
             choice = {kSslFolders[nType - 1][nCert], kSslLines[nCert]};
-        } else if (bDravonCert && bNorrimNew && nType <= 2) {
+        } else if (bDravonCert && bNorrimNew && nType <= kConfigSslServer) {
             choice = {kDravonSslFolders[nType - 1][nCert], kSslLines[nCert]};
         }
         break;
-    case 5:
+    case kConfigCorbridge:
         if (nKind >= 9 && nKind <= 11 && bModel1) {
             choice = {"Corbridge", kCorbridgeLines[nKind - 9]};
         }
@@ -152,26 +150,6 @@ SFolderChoice ChooseFolder(int nKind, int nType, bool bNorrimNew, bool bModel1)
         break;
     }
     return choice;
-}
-
-std::string Lower(const std::string& str)
-{
-    std::string strLower = str;
-    for (char& c : strLower) {
-        c = ToLower1252(c);
-    }
-    return strLower;
-}
-
-bool EndsWith(const std::string& str, const char* pszEnd)
-{
-    const std::size_t n = std::strlen(pszEnd);
-    return str.size() >= n && str.compare(str.size() - n, n, pszEnd) == 0;
-}
-
-bool BeginsWith(const std::string& str, const char* pszBegin)
-{
-    return str.compare(0, std::strlen(pszBegin), pszBegin) == 0;
 }
 
 // Kinds 2 to 4 (nCert 0 to 2) for configuration types 0 to 4.
@@ -188,7 +166,7 @@ bool AcceptCert(int nCert, int nType, const std::string& strLower, std::string& 
 bool AcceptFile(int nKind, int nType, bool bNew, const std::string& strModel,
                 const std::string& strName, std::string& strSent)
 {
-    const std::string strLower = nKind == 0 || nKind == 16 ? strName : Lower(strName);
+    const std::string strLower = nKind == 0 || nKind == 16 ? strName : ToLower1252(strName);
     switch (nKind) {
     case 0:
         strSent = strName;
@@ -224,12 +202,12 @@ bool AcceptFile(int nKind, int nType, bool bNew, const std::string& strModel,
         return strLower == "vpntap.cfg";
     case 15:
         strSent = strLower;
-        return strLower.size() == 24 && BeginsWith(strLower, "vpnclient.") &&
+        return strLower.size() == 24 && StartsWith(strLower, "vpnclient.") &&
                (EndsWith(strLower, ".cer") || EndsWith(strLower, ".crt") ||
                 EndsWith(strLower, ".pem"));
     case 16:
         strSent = strName;
-        return strName.size() == 24 && BeginsWith(strName, "vpnclient.") &&
+        return strName.size() == 24 && StartsWith(strName, "vpnclient.") &&
                EndsWith(strName, ".key");
     default:
         return false;
@@ -315,6 +293,258 @@ bool ReadExactly(std::ifstream& file, unsigned char* pBuffer, unsigned nCount)
 
 } // namespace
 
+namespace {
+
+// What one call of SendFilesFromFolder has done so far.
+struct SSendTally
+{
+    int nLastResult = 0;        // of the last open, header or upload; 0 before any request
+    int nSent = 0;              // files sent, for the progress bar
+    bool bFound = false;        // a file of the kind was accepted
+    bool bSent = false;         // a file of the kind went out
+    bool bWifiSent = false;     // kinds 1 and 5
+    bool bEthernetSent = false; // kind 1
+};
+
+// The folder of a kind with the configuration type in force, or none; false (nothing to send
+// at all) when the instrument cannot take the type.
+bool ChooseSendFolder(CTavikSession& session, int nKind, SFolderChoice& choice)
+{
+    if (nKind == 0) {
+        choice.pszFolder = "OutDir";
+        return true;
+    }
+    const int nType = session.m_nConfigType;
+    if (nType == kConfigPolicy && !session.m_bPolicySupported) {
+        if (session.m_pWnd != nullptr) {
+            session.m_pWnd->MessageBox(kszPolicyRefused, "", MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
+        }
+        return false;
+    }
+    if ((nType == kConfigZrsClient || nType == kConfigZrsServer) &&
+        session.m_wProtocolRev < kRevZrsPolicy) {
+        if (session.m_pWnd != nullptr) {
+            session.m_pWnd->MessageBox(kszZrsRefused, "", MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
+        }
+        return false;
+    }
+    const bool bModel1 = session.m_nInstrumentType == kModelNorrim;
+    choice =
+        ChooseFolder(nKind, nType, bModel1 && session.m_wProtocolRev >= kRevNewCommands, bModel1);
+    return true;
+}
+
+// Whether a send of the configuration type counts itself when it starts (each expected file
+// that is missing then takes the count back).
+bool IsCountedType(int nType)
+{
+    switch (nType) {
+    case kConfigNetwork:
+    case kConfigSslClient:
+    case kConfigSslServer:
+    case kConfigZrsClient:
+    case kConfigZrsServer:
+    case kConfigVpn:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Opens the new-generation upload session of a kind; the wait result.
+int OpenUploadSession(CTavikSession& session, int nKind)
+{
+    if (nKind == 12) {
+        DiagWrite("SCORING\n");
+    }
+    unsigned char nClass = 0;
+    unsigned char nSubclass = 0;
+    UploadClass(nKind, session.m_nConfigType, nClass, nSubclass);
+    session.m_nCmdIndex = kRowFileWrite;
+    session.m_nReqIndex = kRowSub3;
+    session.m_abFrame[4] = nClass;
+    session.m_abFrame[5] = nSubclass;
+    // The size of the search's first entry, the folder's own ".", which is 0.
+    session.m_abFrame[6] = 0;
+    session.m_abFrame[7] = 0;
+    session.m_nDataLen = 4;
+    session.BuildRequest();
+    return session.SendRequest();
+}
+
+// Sends one accepted file: its header, then its content. False when the send is to stop
+// (result 0); tally.nLastResult has the last result.
+bool SendAcceptedFile(CTavikSession& session, const std::string& strPath,
+                      const std::string& strSentAs, unsigned nSize, bool bNewCommands,
+                      SSendTally& tally)
+{
+    const std::size_t nName = strSentAs.size();
+    unsigned char* pFrame = session.m_abFrame;
+    session.m_nReadTimeout = static_cast<int>(session.m_nAnswerLimitMs);
+    if (bNewCommands) {
+        session.m_nCmdIndex = kRowFileWrite;
+        session.m_nReqIndex = kRowSub1;
+        std::memcpy(pFrame + 5, strSentAs.data(), nName);
+        PutIapNumber32(pFrame + 5 + nName, nSize);
+        session.m_nDataLen = static_cast<unsigned char>(nName + 4);
+        session.BuildRequest();
+        session.SendRequest();
+        if (g_nCommStatus == COMM_TIMEOUT) {
+            session.ShowTimeoutError();
+            return false;
+        }
+        // A refused header does not stop the upload.
+        tally.nLastResult = session.UploadFile(strPath, nSize);
+        return tally.nLastResult != 0;
+    }
+    session.m_nReqIndex = kOldFileWrite;
+    pFrame[3] = 0x00;
+    pFrame[4] = session.m_nSlot;
+    std::memcpy(pFrame + 5, strSentAs.data(), nName);
+    pFrame[5 + nName] = 0x00;
+    pFrame[6 + nName] = kOldHeaderPad;
+    PutIapNumber32(pFrame + 7 + nName, nSize);
+    session.m_nDataLen = static_cast<unsigned char>(nName + 8);
+    session.BuildRequestOld();
+    tally.nLastResult = session.SendRequest();
+    if (tally.nLastResult == 0) {
+        session.ShowTimeoutError();
+        return false;
+    }
+    // A failed chunk fails the send, as in the new generation.
+    return session.UploadFileOld(strPath, nSize) != 0;
+}
+
+// Notes a file that went out: the tally, its success line and the progress bar.
+void NoteSentFile(CTavikSession& session, int nKind, const std::string& strSentAs,
+                  SSendTally& tally)
+{
+    tally.bSent = true;
+    tally.bWifiSent = tally.bWifiSent || strSentAs == "wifi.cfg";
+    tally.bEthernetSent = tally.bEthernetSent || (nKind == 1 && strSentAs == "ethernet.cfg");
+    const bool bNew = session.m_wProtocolRev >= kRevNewCommands;
+    if (const char* pszLine = SentLine(nKind, strSentAs, session.m_strModel, bNew)) {
+        if (session.m_pWnd != nullptr) {
+            session.m_pWnd->SendStatus(pszLine);
+        }
+    }
+    ++tally.nSent;
+    if (session.m_pWnd != nullptr) {
+        session.m_pWnd->SetProgressPos(tally.nSent);
+    }
+}
+
+// The lines of what was expected and did not go out; the counter loses one where the kind
+// counts its missing files.
+void ReportMissingFiles(CTavikSession& session, int nKind, const SSendTally& tally)
+{
+    const auto missing = [&session](const char* pszLine, bool bCounts) {
+        if (session.m_pWnd != nullptr) {
+            session.m_pWnd->SendStatus(pszLine);
+        }
+        if (bCounts) {
+            --session.m_nFilesSent;
+        }
+    };
+    const int nType = session.m_nConfigType;
+    const bool bNetwork = nType == kConfigNetwork;
+    const bool bModel1New =
+        session.m_nInstrumentType == kModelNorrim && session.m_wProtocolRev >= kRevNewCommands;
+    const std::string& strModel = session.m_strModel;
+    switch (nKind) {
+    case 1:
+        if (!tally.bWifiSent) {
+            missing("Wifi.cfg not found in Configs folder.", !tally.bEthernetSent);
+        }
+        if (!tally.bEthernetSent && (strModel == "Norrim" || strModel == "Morlan")) {
+            missing("Ethernet.cfg not found in Configs folder.", false);
+        }
+        break;
+    case 2:
+    case 3:
+    case 4:
+        if (!tally.bFound) {
+            missing(bNetwork ? kCertMissingWpa[nKind - 2] : kCertMissingSsl[nKind - 2], true);
+        }
+        break;
+    case 5:
+        if (bModel1New && !tally.bWifiSent) {
+            missing("Wifi.cfg not found in Dravon Configs folder.", true);
+        }
+        break;
+    case 6:
+    case 7:
+    case 8:
+        if (bModel1New && !tally.bFound) {
+            missing(bNetwork ? kCertMissingDravonWpa[nKind - 6] : kCertMissingDravonSsl[nKind - 6],
+                    true);
+        }
+        break;
+    case 9:
+    case 10:
+    case 11:
+        if (!tally.bSent) {
+            missing(bNetwork ? "Corbridge config files not found in Corbridge Folder."
+                             : "Corbridge config files not found.",
+                    true);
+        }
+        break;
+    case 12:
+        if (!tally.bSent) {
+            missing("Scoring file not found in Scoring folder.", false);
+        }
+        break;
+    case 13:
+        if (bModel1New && !tally.bFound) {
+            missing("Policy File not found in Policy folder.", false);
+        }
+        break;
+    case 14:
+        if (!tally.bSent) {
+            missing("vpntap.cfg not found in Configs folder.", true);
+        }
+        break;
+    case 15:
+        if (!tally.bSent) {
+            missing("VPN Client Certificate not in VPN folder.", true);
+        }
+        break;
+    case 16:
+        if (!tally.bSent) {
+            missing("VPN Client Key not in VPN folder.", true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The result of a send that took none of the early returns.
+int SendResult(const CTavikSession& session, int nKind, const SSendTally& tally)
+{
+    const bool bModel1New =
+        session.m_nInstrumentType == kModelNorrim && session.m_wProtocolRev >= kRevNewCommands;
+    switch (nKind) {
+    case 0:
+        return tally.nLastResult;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return bModel1New ? 1 : tally.nLastResult;
+    case 13:
+        return bModel1New ? (tally.bFound ? tally.nLastResult : 0) : tally.nLastResult;
+    case 14:
+    case 15:
+    case 16:
+        return tally.bSent ? tally.nLastResult : 1;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
 int CTavikSession::SendConfigFiles(int nKind)
 {
     m_bFileAccepted = false;
@@ -326,48 +556,19 @@ int CTavikSession::SendConfigFiles(int nKind)
         return 0;
     }
     SFolderChoice choice;
-    if (nKind == 0) {
-        choice.pszFolder = "OutDir";
-    } else {
-        const bool bNorrimNew =
-            m_nInstrumentType == kModelNorrim && m_wProtocolRev >= kRevNewCommands;
-        const bool bModel1 = m_nInstrumentType == kModelNorrim;
-        switch (m_nConfigType) {
-        case 7:
-            if (!m_bPolicySupported) {
-                if (m_pWnd != nullptr) {
-                    m_pWnd->MessageBox(kszPolicyRefused, "", MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
-                }
-                return 0;
-            }
-            break;
-        case 3:
-        case 4:
-            if (m_wProtocolRev < kRevZrsPolicy) {
-                if (m_pWnd != nullptr) {
-                    m_pWnd->MessageBox(kszZrsRefused, "", MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
-                }
-                return 0;
-            }
-            break;
-        default:
-            break;
-        }
-        choice = ChooseFolder(nKind, m_nConfigType, bNorrimNew, bModel1);
-        if (choice.pszFolder == nullptr) {
-            // No folder applies: nothing is sent and nothing counted, whatever the kind's
-            // missing-file line says, so that the balance never shows a file that was not sent.
-            const int nCounter = m_nFilesSent;
-            const int nResult = SendFilesFromFolder(std::string(), nKind);
-            m_nFilesSent = nCounter;
-            return nResult;
-        }
-        // A send of these types counts itself when it starts, and each expected file that is
-        // missing takes the count back.
-        if (m_nConfigType == 0 || m_nConfigType == 1 || m_nConfigType == 2 || m_nConfigType == 3 ||
-            m_nConfigType == 4 || m_nConfigType == 8) {
-            ++m_nFilesSent;
-        }
+    if (!ChooseSendFolder(*this, nKind, choice)) {
+        return 0;
+    }
+    if (choice.pszFolder == nullptr) {
+        // No folder applies: nothing is sent and nothing counted, whatever the kind's
+        // missing-file line says, so that the balance never shows a file that was not sent.
+        const int nCounter = m_nFilesSent;
+        const int nResult = SendFilesFromFolder(std::string(), nKind);
+        m_nFilesSent = nCounter;
+        return nResult;
+    }
+    if (nKind != 0 && IsCountedType(m_nConfigType)) {
+        ++m_nFilesSent;
     }
     const std::string strFolder = JoinPath(m_szWorkDir, choice.pszFolder);
     if (choice.pszLine != nullptr && m_pWnd != nullptr) {
@@ -388,214 +589,45 @@ int CTavikSession::SendFilesFromFolder(const std::string& strFolder, int nKind)
         ShowSystemMessage(m_pWnd, kszScoringRefused);
         return 0;
     }
-
     const bool bNew = m_wProtocolRev >= kRevNewCommands;
     const bool bNewCommands = bNew || nKind == 12;
-    const bool bModel1 = m_nInstrumentType == kModelNorrim;
-    const int nType = m_nConfigType;
     if (m_pWnd != nullptr) {
         m_pWnd->SetProgressRange(std::max(1, CountFiles(strFolder, ".prf")));
     }
 
-    int nLastResult = 0;
-    int nSent = 0;
-    bool bFound = false;        // a file of the kind was accepted
-    bool bSent = false;         // a file of the kind went out
-    bool bWifiSent = false;     // kinds 1 and 5
-    bool bEthernetSent = false; // kind 1
+    SSendTally tally;
     // An empty folder name is no folder; a missing folder cannot be searched.
     const std::string strResolved =
         strFolder.empty() ? std::string() : ResolvePathNoCase(strFolder);
     if (!strResolved.empty() && FolderExists(strResolved)) {
         if (bNewCommands) {
-            if (nKind == 12) {
-                DiagWrite("SCORING\n");
-            }
-            unsigned char nClass = 0;
-            unsigned char nSubclass = 0;
-            UploadClass(nKind, nType, nClass, nSubclass);
-            m_nCmdIndex = kRowFileWrite;
-            m_nReqIndex = kRowSub3;
-            m_abFrame[4] = nClass;
-            m_abFrame[5] = nSubclass;
-            // The size of the search's first entry, the folder's own ".", which is 0.
-            m_abFrame[6] = 0;
-            m_abFrame[7] = 0;
-            m_nDataLen = 4;
-            BuildRequest();
-            nLastResult = SendRequest();
+            tally.nLastResult = OpenUploadSession(*this, nKind);
         }
-
         for (const SFileEntry& entry : ListFolder(strResolved)) {
             // Only regular files are sent; a link is never followed.
-            if (!entry.bRegular) {
-                continue;
-            }
             std::string strSentAs;
-            if (!AcceptFile(nKind, nType, bNew, m_strModel, entry.strName, strSentAs)) {
+            if (!entry.bRegular ||
+                !AcceptFile(nKind, m_nConfigType, bNew, m_strModel, entry.strName, strSentAs)) {
                 continue;
             }
             m_bFileAccepted = true;
-            bFound = true;
+            tally.bFound = true;
             if (strSentAs.size() > kMaxSentName || entry.nSize > 0xFFFFFFFFu) {
                 DiagWrite("File cannot be described in a file header\n");
                 return 0;
             }
-            const std::string strPath = JoinPath(strResolved, entry.strName);
-            const unsigned nSize = static_cast<unsigned>(entry.nSize);
-            const std::size_t nName = strSentAs.size();
-            if (bNewCommands) {
-                m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
-                m_nCmdIndex = kRowFileWrite;
-                m_nReqIndex = kRowSub1;
-                std::memcpy(m_abFrame + 5, strSentAs.data(), nName);
-                PutIapNumber32(m_abFrame + 5 + nName, nSize);
-                m_nDataLen = static_cast<unsigned char>(nName + 4);
-                BuildRequest();
-                SendRequest();
-                if (g_nCommStatus == COMM_TIMEOUT) {
-                    ShowTimeoutError();
-                    return 0;
-                }
-                // A refused header does not stop the upload.
-                nLastResult = UploadFile(strPath, nSize);
-                if (nLastResult == 0) {
-                    return 0;
-                }
-            } else {
-                m_nReadTimeout = static_cast<int>(m_nAnswerLimitMs);
-                m_nReqIndex = kOldFileWrite;
-                m_abFrame[3] = 0x00;
-                m_abFrame[4] = m_nSlot;
-                std::memcpy(m_abFrame + 5, strSentAs.data(), nName);
-                m_abFrame[5 + nName] = 0x00;
-                m_abFrame[6 + nName] = kOldHeaderPad;
-                PutIapNumber32(m_abFrame + 7 + nName, nSize);
-                m_nDataLen = static_cast<unsigned char>(nName + 8);
-                BuildRequestOld();
-                nLastResult = SendRequest();
-                if (nLastResult == 0) {
-                    ShowTimeoutError();
-                    return 0;
-                }
-                // A failed chunk fails the send, as in the new generation.
-                if (UploadFileOld(strPath, nSize) == 0) {
-                    return 0;
-                }
+            if (!SendAcceptedFile(*this, JoinPath(strResolved, entry.strName), strSentAs,
+                                  static_cast<unsigned>(entry.nSize), bNewCommands, tally)) {
+                return 0;
             }
-            bSent = true;
-            bWifiSent = bWifiSent || strSentAs == "wifi.cfg";
-            bEthernetSent = bEthernetSent || (nKind == 1 && strSentAs == "ethernet.cfg");
-            if (const char* pszLine = SentLine(nKind, strSentAs, m_strModel, bNew)) {
-                if (m_pWnd != nullptr) {
-                    m_pWnd->SendStatus(pszLine);
-                }
-            }
-            ++nSent;
-            if (m_pWnd != nullptr) {
-                m_pWnd->SetProgressPos(nSent);
-            }
+            NoteSentFile(*this, nKind, strSentAs, tally);
         }
         if (bNewCommands) {
             CloseTransferAndWait();
         }
     }
-
-    // What was expected and did not go out.
-    const auto missing = [this](const char* pszLine, bool bCounts) {
-        if (m_pWnd != nullptr) {
-            m_pWnd->SendStatus(pszLine);
-        }
-        if (bCounts) {
-            --m_nFilesSent;
-        }
-    };
-    const bool bModel1New = bModel1 && bNew;
-    switch (nKind) {
-    case 1:
-        if (!bWifiSent) {
-            missing("Wifi.cfg not found in Configs folder.", !bEthernetSent);
-        }
-        if (!bEthernetSent && (m_strModel == "Norrim" || m_strModel == "Morlan")) {
-            missing("Ethernet.cfg not found in Configs folder.", false);
-        }
-        break;
-    case 2:
-    case 3:
-    case 4:
-        if (!bFound) {
-            missing(nType == 0 ? kCertMissingWpa[nKind - 2] : kCertMissingSsl[nKind - 2], true);
-        }
-        break;
-    case 5:
-        if (bModel1New && !bWifiSent) {
-            missing("Wifi.cfg not found in Dravon Configs folder.", true);
-        }
-        break;
-    case 6:
-    case 7:
-    case 8:
-        if (bModel1New && !bFound) {
-            missing(nType == 0 ? kCertMissingDravonWpa[nKind - 6]
-                               : kCertMissingDravonSsl[nKind - 6],
-                    true);
-        }
-        break;
-    case 9:
-    case 10:
-    case 11:
-        if (!bSent) {
-            missing(nType == 0 ? "Corbridge config files not found in Corbridge Folder."
-                               : "Corbridge config files not found.",
-                    true);
-        }
-        break;
-    case 12:
-        if (!bSent) {
-            missing("Scoring file not found in Scoring folder.", false);
-        }
-        break;
-    case 13:
-        if (bModel1New && !bFound) {
-            missing("Policy File not found in Policy folder.", false);
-        }
-        break;
-    case 14:
-        if (!bSent) {
-            missing("vpntap.cfg not found in Configs folder.", true);
-        }
-        break;
-    case 15:
-        if (!bSent) {
-            missing("VPN Client Certificate not in VPN folder.", true);
-        }
-        break;
-    case 16:
-        if (!bSent) {
-            missing("VPN Client Key not in VPN folder.", true);
-        }
-        break;
-    default:
-        break;
-    }
-
-    switch (nKind) {
-    case 0:
-        return nLastResult;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-        return bModel1New ? 1 : nLastResult;
-    case 13:
-        return bModel1New ? (bFound ? nLastResult : 0) : nLastResult;
-    case 14:
-    case 15:
-    case 16:
-        return bSent ? nLastResult : 1;
-    default:
-        return 1;
-    }
+    ReportMissingFiles(*this, nKind, tally);
+    return SendResult(*this, nKind, tally);
 }
 
 int CTavikSession::UploadFileOld(const std::string& strPath, unsigned nSize)

@@ -97,6 +97,14 @@ std::string JoinPath(const std::string& strFolder, const std::string& strName)
     return strFolder + "/" + strName;
 }
 
+std::string JoinEntryPath(const std::string& strFolder, const std::string& strName)
+{
+    if (strFolder.empty() || strFolder.back() == '/') {
+        return strFolder + strName;
+    }
+    return strFolder + "/" + strName;
+}
+
 std::string ResolvePathNoCase(const std::string& strPath)
 {
     const std::string strNormal = NormalizePath(strPath);
@@ -156,12 +164,19 @@ bool WildcardMatch(const std::string& strPattern, const std::string& strName)
 
 std::vector<SFileEntry> ListFolder(const std::string& strFolder, const std::string& strPattern)
 {
+    if (strFolder.empty()) {
+        return {};
+    }
+    return ListFolderExact(ResolvePathNoCase(strFolder), strPattern);
+}
+
+std::vector<SFileEntry> ListFolderExact(const std::string& strFolder, const std::string& strPattern)
+{
     std::vector<SFileEntry> vecEntries;
     if (strFolder.empty()) {
         return vecEntries;
     }
-    const std::string strResolved = ResolvePathNoCase(strFolder);
-    DIR* pDir = ::opendir(strResolved.c_str());
+    DIR* pDir = ::opendir(strFolder.c_str());
     if (pDir == nullptr) {
         return vecEntries;
     }
@@ -173,7 +188,7 @@ std::vector<SFileEntry> ListFolder(const std::string& strFolder, const std::stri
         SFileEntry entry;
         entry.strName = strName;
         struct stat st;
-        if (LStat(JoinPath(strResolved, strName), st)) {
+        if (LStat(JoinEntryPath(strFolder, strName), st)) {
             entry.bFolder = S_ISDIR(st.st_mode);
             entry.bRegular = S_ISREG(st.st_mode);
             entry.bLink = S_ISLNK(st.st_mode);
@@ -251,7 +266,7 @@ bool RemoveFolderTree(const std::string& strPath)
         }
         ::closedir(pDir);
         for (const std::string& strName : vecNames) {
-            bOk = RemoveFolderTree(JoinPath(strPath, strName)) && bOk;
+            bOk = RemoveFolderTree(JoinEntryPath(strPath, strName)) && bOk;
         }
     }
     return ::rmdir(strPath.c_str()) == 0 && bOk;

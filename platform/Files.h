@@ -25,6 +25,9 @@ struct SFileEntry
 std::string NormalizePath(const std::string& strPath);
 // Joins with a single '/'.
 std::string JoinPath(const std::string& strFolder, const std::string& strName);
+// Joins a folder and the name of one of its entries as a listing gave it: with '/', and the
+// name whole, for on disk a name may begin with a backslash that JoinPath takes for a separator.
+std::string JoinEntryPath(const std::string& strFolder, const std::string& strName);
 // The existing path whose components match strPath case-insensitively; components that do not
 // exist are kept as given. An exact match is preferred over a case-insensitive one.
 std::string ResolvePathNoCase(const std::string& strPath);
@@ -37,6 +40,10 @@ bool WildcardMatch(const std::string& strPattern, const std::string& strName);
 // case-insensitively. An empty or missing folder gives an empty list.
 std::vector<SFileEntry> ListFolder(const std::string& strFolder,
                                    const std::string& strPattern = "*");
+// The same of the folder at exactly this path, not resolved: for walking a tree as it lies on
+// disk, where a name may hold a backslash that a lookup would take for a separator.
+std::vector<SFileEntry> ListFolderExact(const std::string& strFolder,
+                                        const std::string& strPattern = "*");
 
 bool PathExists(const std::string& strPath);
 bool FileExists(const std::string& strPath);

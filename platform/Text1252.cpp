@@ -203,3 +203,18 @@ std::string ToLower1252(const std::string& str)
     }
     return strLower;
 }
+
+bool StartsWith(std::string_view str, std::string_view strPart)
+{
+    return str.substr(0, strPart.size()) == strPart;
+}
+
+bool EndsWith(std::string_view str, std::string_view strPart)
+{
+    return str.size() >= strPart.size() && str.substr(str.size() - strPart.size()) == strPart;
+}
+
+bool Contains(std::string_view str, std::string_view strPart)
+{
+    return str.find(strPart) != std::string_view::npos;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // All text of the core is Windows-1252 bytes in std::string. These convert to and from UTF-16
 // (for the window) and UTF-8. Every byte has a code point, so 1252 -> UTF-16 -> 1252 gives the
@@ -20,3 +21,8 @@ char ToLower1252(char c);
 std::string ToLower1252(const std::string& str);
 int CompareNoCase(const std::string& a, const std::string& b);
 bool EqualsNoCase(const std::string& a, const std::string& b);
+
+// Whether the text begins with, ends with or holds the part, byte for byte (case counts).
+bool StartsWith(std::string_view str, std::string_view strPart);
+bool EndsWith(std::string_view str, std::string_view strPart);
+bool Contains(std::string_view str, std::string_view strPart);

@@ -18,16 +18,6 @@
 
 namespace {
 
-std::string ToLower(std::string str)
-{
-    for (char& c : str) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return str;
-}
-
 // unzip gives every folder the mode stored in the archive. A folder its owner may not list would
 // hide what it holds from the check below, and one its owner may not write could not be
 // emptied: every folder of the tree (links not followed) gets full access for its owner. False
@@ -51,7 +41,7 @@ bool OpenUpFolders(const std::string& strFolder, int nDepth = 0)
         const std::string strName = pEntry->d_name;
         struct stat stEntry;
         if (strName != "." && strName != ".." &&
-            ::lstat(JoinPath(strFolder, strName).c_str(), &stEntry) == 0 &&
+            ::lstat(JoinEntryPath(strFolder, strName).c_str(), &stEntry) == 0 &&
             S_ISDIR(stEntry.st_mode)) {
             vecFolders.push_back(strName);
         }
@@ -59,20 +49,23 @@ bool OpenUpFolders(const std::string& strFolder, int nDepth = 0)
     ::closedir(pDir);
     bool bOk = true;
     for (const std::string& strName : vecFolders) {
-        bOk = OpenUpFolders(JoinPath(strFolder, strName), nDepth + 1) && bOk;
+        bOk = OpenUpFolders(JoinEntryPath(strFolder, strName), nDepth + 1) && bOk;
     }
     return bOk;
 }
 
 // True when every entry below the folder is a regular file or a folder (links not followed)
 // and no two names of a folder differ only in case: on the instrument's file system those are
-// one file, and which of them a reader found would be a guess.
+// one file, and which of them a reader found would be a guess. The tree is walked as it lies
+// on disk: a lookup takes a backslash in a name for a separator, so that it would check a
+// folder named "a\b" as "a/b", and folders named "n\" and "n\\" as "n" once more each, which a
+// few levels of them would make endless.
 bool OnlyFilesAndFolders(const std::string& strFolder, int nDepth = 0)
 {
     if (nDepth > 256) {
         return false;
     }
-    const std::vector<SFileEntry> vecEntries = ListFolder(strFolder);
+    const std::vector<SFileEntry> vecEntries = ListFolderExact(strFolder);
     for (std::size_t i = 0; i < vecEntries.size(); ++i) {
         const SFileEntry& entry = vecEntries[i];
         // The listing is sorted without regard to case: such names are neighbours.
@@ -82,7 +75,7 @@ bool OnlyFilesAndFolders(const std::string& strFolder, int nDepth = 0)
             return false;
         }
         if (entry.bFolder && !entry.bLink) {
-            if (!OnlyFilesAndFolders(JoinPath(strFolder, entry.strName), nDepth + 1)) {
+            if (!OnlyFilesAndFolders(JoinEntryPath(strFolder, entry.strName), nDepth + 1)) {
                 return false;
             }
         } else if (!entry.bRegular || entry.bLink) {
@@ -148,10 +141,10 @@ bool CTrendProcessor::HasWildcard(const std::string& strPath)
 
 bool CTrendProcessor::CheckUnzipOutput(const std::string& strOutput)
 {
-    const std::string strLower = ToLower(strOutput);
+    const std::string strLower = ToLower1252(strOutput);
     for (const char* pszError : {"error:  invalid compressed data to inflate",
                                  "at least one error was detected", "bad zipfile offset"}) {
-        if (strLower.find(pszError) != std::string::npos) {
+        if (Contains(strLower, pszError)) {
             return false;
         }
     }

@@ -253,16 +253,24 @@ TEST_F(CellEditTest, ScheduleEntriesAreNormalisedAndKeepTheirOrder)
     const Case kCases[] = {
         {"interval above duration",
          {Packed(60, 60), 0, 0, 0, 0}, {}, 0, 1, "2", {Packed(59, 60), 0, 0, 0, 0}, 1, false},
+        // One below the duration is 4 minutes, shorter than an interval may be.
+        {"interval above a short duration becomes the shortest",
+         {Packed(0, 5), 0, 0, 0, 0}, {}, 0, 2, "10", {Packed(5, 5), 0, 0, 0, 0}, 1, false},
         {"interval without duration clears it and every row below",
          {0, kSet, kSet, kSet, kSet}, {}, 0, 2, "30", {0, 0, 0, 0, 0}, 0, true},
         {"a duration edit clears it silently",
          {Packed(30, 0), 0, 0, 0, 0}, {}, 0, 3, "Off", {0, 0, 0, 0, 0}, 0, false},
+        {"an interval cleared on a row without duration is not told",
+         {Packed(30, 0), kSet, 0, 0, 0}, {}, 0, 2, "Off", {0, 0, 0, 0, 0}, 0, false},
         {"a duration of 3 minutes is none",
          {Packed(10, 3), 0, 0, 0, 0}, {{4, "3"}}, 0, 3, "Off", {0, 0, 0, 0, 0}, 0, false},
         {"25 hours are a day",
          {Packed(60, 0), 0, 0, 0, 0}, {{3, "25"}}, 0, 4, "Off", {kDay, 0, 0, 0, 0}, 1, false},
         {"24:30 is a day",
          {Packed(60, 60), 0, 0, 0, 0}, {{4, "30"}}, 0, 3, "24", {kDay, 0, 0, 0, 0}, 1, false},
+        // Read as 24:30 the interval would lie above the day's duration and be cut to 23:59.
+        {"an interval of 24:30 is a day as well", {Packed(60, 1440), 0, 0, 0, 0}, {{2, "30"}},
+         0, 1, "24", {Packed(1440, 1440), 0, 0, 0, 0}, 1, false},
         {"a duration without interval gets 5 minutes",
          {0, 0, 0, 0, 0}, {}, 0, 3, "1", {kShort, 0, 0, 0, 0}, 1, false},
         {"an interval of 3 minutes becomes 5",
@@ -353,6 +361,8 @@ TEST_F(CellEditTest, UsbProtocolsOfTheTwoPortsDiffer)
         {"None", "Printer", "Barcode", "Barcode", false},
         {"Printer", "None", "None", "None", false},
         {"Printer", "Printer", "Barcode", "Barcode", false},
+        // The port's own protocol chosen again (or its drop-down cancelled) is no clash.
+        {"Printer", "None", "Printer", "Printer", false},
     };
     SelectTab("System");
     for (const Case& c : kCases) {
@@ -535,6 +545,11 @@ TEST_F(CellEditTest, LimitsFollowTheirPartnersAndThirdLimit)
          "SpO2 High Limit",
          "84",
          {"86", "80", "85"}},
+        {"a high limit onto the third limit moves above it",
+         {{"INFOTYPE_VD_SPO2_LIMIT_LOW", "80"}, {"INFOTYPE_VD_SPO2_LIMIT_LOW_DESAT", "85"}},
+         "SpO2 High Limit",
+         "85",
+         {"86", "80", "85"}},
         {"the third limit's step, then the pair's",
          {{"INFOTYPE_VD_SPO2_LIMIT_LOW", "90"}, {"INFOTYPE_VD_SPO2_LIMIT_LOW_DESAT", "88"}},
          "SpO2 High Limit",
@@ -613,6 +628,14 @@ TEST_F(CellEditTest, LinkedLimitIsRevalidatedExactlyOnce)
               (std::vector<std::string>{
                   "AdjustPairedLimit C0B00110 60", "AdjustPairedLimit C0B0010C 97",
                   "UpdateAlarmControl C0B0010C 97", "UpdateAlarmControl C0B00110 60"}));
+
+    // The high limit has no linked limit: nothing is revalidated after it.
+    Instrument().m_vecCalls.clear();
+    Choose("SpO2 High Limit", "99");
+    EXPECT_EQ(Instrument().m_vecCalls,
+              (std::vector<std::string>{"AdjustPairedLimit C0B00108 99",
+                                        "UpdateAlarmControl C0B00108 99"}));
+    EXPECT_TRUE(m_dlg.m_bFollowLinked);
 
     // Another control revalidates nothing.
     Instrument().m_vecCalls.clear();

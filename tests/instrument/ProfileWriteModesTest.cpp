@@ -60,15 +60,19 @@ TEST(ProfileWriteModes, CopyLeftInInputFolderIsNotTakenForTheInstrumentsModes)
         bool bInstrumentSendsModes; // the instrument lists its own "defaultprofile.prf"
         int nResult;
         const char* pszVersionWritten; // nullptr: nothing written
+        const char* pszCopy;           // the name the copy is left under
     };
     const Case kCases[] = {
         // An earlier read gave format 2, the copy of some other day says 3: neither is the
         // instrument's own now, so nothing is written.
-        {"read in format 2, instrument sends none", "2", false, 0, nullptr},
+        {"read in format 2, instrument sends none", "2", false, 0, nullptr, "defaultprofile.prf"},
+        // The reading would find the copy under any spelling of its name.
+        {"a copy spelled otherwise, instrument sends none", "2", false, 0, nullptr,
+         "DefaultProfile.PRF"},
         // Nothing read since start-up: no format is known, so nothing is written.
-        {"nothing read, instrument sends none", "", false, 0, nullptr},
+        {"nothing read, instrument sends none", "", false, 0, nullptr, "defaultprofile.prf"},
         // The instrument's own file decides, whatever the copy said.
-        {"instrument sends its modes", "2", true, 1, "3"},
+        {"instrument sends its modes", "2", true, 1, "3", "defaultprofile.prf"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszCase);
@@ -93,7 +97,7 @@ TEST(ProfileWriteModes, CopyLeftInInputFolderIsNotTakenForTheInstrumentsModes)
         ASSERT_EQ(adult.m_listProfiles.size(), 1u);
         adult.m_listProfiles.front()->m_bPowerOn = 1;
         I.m_strProfileVersion = c.pszVersionHeld;
-        rig.PutFile("InDir/defaultprofile.prf", Default3("1"));
+        rig.PutFile(std::string("InDir/") + c.pszCopy, Default3("1"));
         rig.PutFile("OutDir/Custom1.prf", "kept from the last write");
         rig.Wnd().Clear();
         g_nCustomProfileCount = 0;

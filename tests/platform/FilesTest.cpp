@@ -102,6 +102,33 @@ TEST(Files, RemovalsTakeTheExactPath)
     EXPECT_FALSE(PathExists(temp / "USERDATA"));
 }
 
+// On disk a name may hold or begin with a backslash. A tree is listed and removed as it lies:
+// "\x" inside a folder named "\" is no "x" of the folder above.
+TEST(Files, ExactListingAndRemovalTakeNamesWhole)
+{
+    CTempFolder temp;
+    const std::string strTree = temp / "tree";
+    for (const std::string& strFolder : {strTree, strTree + "/\\", strTree + "/a\\b"}) {
+        ASSERT_EQ(::mkdir(strFolder.c_str(), 0777), 0) << strFolder;
+    }
+    temp.WriteFile("tree/x", "not to be confused");
+    temp.WriteFile("tree/\\/\\x", "k");
+    EXPECT_EQ(JoinEntryPath(strTree, "\\x"), strTree + "/\\x");
+    EXPECT_EQ(JoinEntryPath(strTree + "/", "\\x"), strTree + "/\\x");
+
+    const std::vector<SFileEntry> vecEntries = ListFolderExact(strTree);
+    // Sorted as the upper-case names compare: the backslash after the letters.
+    ASSERT_EQ(Names(vecEntries), (std::vector<std::string>{"a\\b", "x", "\\"}));
+    EXPECT_TRUE(vecEntries[0].bFolder);
+    EXPECT_TRUE(vecEntries[1].bRegular);
+    EXPECT_TRUE(vecEntries[2].bFolder);
+    EXPECT_EQ(Names(ListFolderExact(strTree + "/\\")), std::vector<std::string>{"\\x"});
+    EXPECT_TRUE(ListFolderExact(strTree + "/a\\b").empty());
+
+    EXPECT_TRUE(RemoveFolderTree(strTree));
+    EXPECT_FALSE(PathExists(strTree));
+}
+
 TEST(Files, CurrentFolderAndWholeFiles)
 {
     CTempFolder temp;

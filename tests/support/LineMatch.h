@@ -4,13 +4,9 @@
 #include <string>
 #include <vector>
 
-// Status lines start with a time stamp; tests compare what follows it by the line's end.
+#include "platform/Text1252.h"
 
-inline bool EndsWith(const std::string& str, const std::string& strEnd)
-{
-    return str.size() >= strEnd.size() &&
-           str.compare(str.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
-}
+// Status lines start with a time stamp; tests compare what follows it by the line's end.
 
 // How many of the lines end with strEnd.
 inline int CountEnding(const std::vector<std::string>& vecLines, const std::string& strEnd)

@@ -234,6 +234,46 @@ TEST_F(TrendProcessorTest, HostileEntries)
     EXPECT_EQ(m_vecContexts.back().strArchiveName, "dots");
 }
 
+// Names may hold a backslash, which a lookup takes for a separator, so the check walks folders
+// as they lie on disk: a link inside a folder named "a\b" is found, and folders named "n\" or
+// "n\\" are checked once each, not taken for "n" again and again.
+TEST_F(TrendProcessorTest, BackslashNamesAreCheckedAsTheyLie)
+{
+    CTempFolder outside;
+    outside.WriteFile("victim.txt", "keep");
+    CZipWriter hidden = Archive(4102).Zip();
+    hidden.AddFolder("a\\b/");
+    hidden.AddSymlink("a\\b/link", outside / "victim.txt");
+    hidden.Write(Zip("hidden"));
+    m_proc.m_vecTrendFile = {"hidden"};
+    ASSERT_FALSE(m_proc.ProcessTrend(m_temp.Path()));
+    EXPECT_EQ(g_nCommStatus, COMM_UNZIP_FAILED);
+    EXPECT_TRUE(FileExists(Zip("hidden")));
+    EXPECT_FALSE(PathExists(m_temp / "hidden"));
+    EXPECT_TRUE(m_vecContexts.empty());
+
+    // Each level holds "n" and three folders a lookup takes for it: checked by the names a
+    // lookup gives, the check would walk 4^16 paths.
+    CZipWriter aliases = Archive(4102).Zip();
+    std::string strLevel;
+    for (int i = 0; i < 16; ++i) {
+        for (const char* pszName : {"n/", "n\\/", "n\\\\/", "n\\\\\\/"}) {
+            aliases.AddFolder(strLevel + pszName);
+        }
+        strLevel += "n/";
+    }
+    aliases.AddFolder("\\lead/"); // a name that begins with a backslash goes with the rest
+    aliases.Write(Zip("aliases"));
+    m_proc.m_vecTrendFile = {"aliases"};
+    g_nCommStatus = COMM_SUCCESS;
+    EXPECT_TRUE(m_proc.ProcessTrend(m_temp.Path()));
+    EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
+    EXPECT_EQ(m_vecContexts.size(), 1u);
+    EXPECT_FALSE(PathExists(m_temp / "aliases"));
+    EXPECT_FALSE(PathExists(Zip("aliases")));
+    EXPECT_EQ(ReadTextFile(outside / "victim.txt"), "keep");
+}
+
 // unzip gives folders the modes stored in the archive. A folder the user may enter but not list
 // must not hide a link from the check, and one the user may not write must still be removed.
 TEST_F(TrendProcessorTest, StoredFolderModesHideNothing)
