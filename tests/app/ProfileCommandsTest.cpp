@@ -20,6 +20,8 @@
 
 namespace {
 const char kNoMoreProfiles[] = "No more profiles are allowed for this profile type.";
+// How long a dialog may take to get the focus once it is shown (a loaded machine is slow).
+const int kFocusWaitMs = 10000;
 
 bool IsFixedNameType(const std::string& strType)
 {
@@ -94,7 +96,10 @@ SOpening TypeIntoDialog(const std::function<void()>& fnClick, const std::string&
             opening.strCaption = FromQString(pDialog->windowTitle());
             QLineEdit* pEdit = pDialog->NameEdit();
             opening.strProposed = FromQString(pEdit->text());
-            opening.bAllSelected = pEdit->selectedText() == pEdit->text() && pEdit->hasFocus();
+            // The dialog is the active modal widget before the window system has activated
+            // it; the field gets the focus with that activation.
+            bool bFocused = QTest::qWaitFor([pEdit] { return pEdit->hasFocus(); }, kFocusWaitMs);
+            opening.bAllSelected = bFocused && pEdit->selectedText() == pEdit->text();
             pEdit->selectAll();
             if (strTyped.empty())
                 QTest::keyClick(pEdit, Qt::Key_Delete);
@@ -417,7 +422,8 @@ TEST_F(ProfileCommandsTest, TheDialogIsTheTemplatesAndTheNameFieldStopsAtTwentyF
         EXPECT_FALSE(pOk->isDefault());
         EXPECT_FALSE(pCancel->isDefault());
         EXPECT_EQ(pDialog->NameEdit()->maxLength(), 25);
-        EXPECT_TRUE(pDialog->NameEdit()->hasFocus());
+        QLineEdit* pEdit = pDialog->NameEdit();
+        EXPECT_TRUE(QTest::qWaitFor([pEdit] { return pEdit->hasFocus(); }, kFocusWaitMs));
         // The template's rectangles, in dialog units.
         CDialogUnits units(CDialogUnits::DialogFont());
         EXPECT_EQ(pDialog->size(), QSize(units.X(149), units.Y(82)));
