@@ -28,7 +28,8 @@ void CZoktDlg::OnLoadWorkspace()
     SetDlgItemText(IDC_STATUS, "");
     DisableControls();
     std::vector<unsigned char> vecBytes;
-    if (!ReadFileBytes(strPath, vecBytes)) {
+    // Only a regular file is read: a pipe would wait for a writer and a device never end.
+    if (!FileExists(strPath) || !ReadFileBytes(strPath, vecBytes)) {
         MessageBox(Format("Could not open %s.", strPath.c_str()), "", MB_ICON_EXCLAMATION,
                    MB_BUTTONS_OK);
         SetDlgItemText(IDC_STATUS, "Failed load.");

@@ -9,11 +9,13 @@
 // plain loop's total time divided by the export's (1.0: as fast as writing the bytes alone).
 //
 // PeakMemory: the peak resident memory of a child process (this program, started again) that
-// exports one archive: a full one, and one of 20 million empty sessions. rss_before_MB is the
-// child's memory before the export, peak_rss_MB its peak.
+// exports one archive: a full one, the same with every channel's event ring full (1.5 million
+// events), and one of 20 million empty sessions. rss_before_MB is the child's memory before
+// the export, peak_rss_MB its peak.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,6 +72,23 @@ CTestTrendArchive FullArchive()
         a.vecChannels.push_back(channel);
     }
     a.strMap += "8160D100 X_EVENT_ALARM\n";
+    return a;
+}
+
+// The full archive with every channel's event ring full: 60,000 records each, a lasting alarm
+// begun and ended every few rows.
+CTestTrendArchive FullEventRingsArchive()
+{
+    CTestTrendArchive a = FullArchive();
+    const std::uint32_t dwFirst = a.dwSampleCounter - a.TotalCount();
+    for (STestTrendChannel& channel : a.vecChannels) {
+        channel.vecEvents.clear();
+        for (std::uint32_t i = 0; i < 60000; ++i) {
+            const std::uint32_t dwRow = i * 2;
+            channel.vecEvents.push_back({0, 2 * (dwFirst + dwRow + (i % 2)),
+                                         static_cast<std::uint8_t>(i % 2 == 0 ? 2 : 1), 1, i, 0});
+        }
+    }
     return a;
 }
 
@@ -220,6 +239,21 @@ double SecondsSince(Clock::time_point tStart)
     return std::chrono::duration<double>(Clock::now() - tStart).count();
 }
 
+// The processor time this thread has used so far, in user space and in the system.
+struct SCpuTimes
+{
+    double dUser = 0;
+    double dSystem = 0;
+
+    static SCpuTimes Now()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        const auto seconds = [](const timeval& tv) { return tv.tv_sec + tv.tv_usec / 1e6; };
+        return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+    }
+};
+
 void ExportBesidePlainWriter(benchmark::State& state)
 {
     CTempFolder temp;
@@ -239,15 +273,22 @@ void ExportBesidePlainWriter(benchmark::State& state)
 
     double dExport = 0;
     double dPlain = 0;
+    SCpuTimes cpuExport;
+    SCpuTimes cpuPlain;
     std::int64_t nIteration = 0;
     for (auto _ : state) {
         double dThisExport = 0;
         for (int nPhase = 0; nPhase < 2; ++nPhase) {
             const bool bExport = (nPhase == 0) == (nIteration % 2 == 0);
+            const SCpuTimes cpuStart = SCpuTimes::Now();
             const Clock::time_point tStart = Clock::now();
             const bool bOk =
                 bExport ? ExportFolder(strFolder, temp.Path(), "Trend_Bench") : plain.Write();
             const double d = SecondsSince(tStart);
+            const SCpuTimes cpuEnd = SCpuTimes::Now();
+            SCpuTimes& cpu = bExport ? cpuExport : cpuPlain;
+            cpu.dUser += cpuEnd.dUser - cpuStart.dUser;
+            cpu.dSystem += cpuEnd.dSystem - cpuStart.dSystem;
             if (!bOk) {
                 state.SkipWithError(bExport ? "export failed" : "plain writer failed");
                 return;
@@ -263,7 +304,13 @@ void ExportBesidePlainWriter(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * nBytes));
     if (dExport > 0) {
         state.counters["speed_vs_plain"] = dPlain / dExport;
-        state.counters["plain_ms"] = 1000 * dPlain / static_cast<double>(state.iterations());
+        const double dPerIteration = 1000 / static_cast<double>(state.iterations());
+        state.counters["plain_ms"] = dPlain * dPerIteration;
+        // Where the time of each went: in user space and in the system.
+        state.counters["export_user_ms"] = cpuExport.dUser * dPerIteration;
+        state.counters["export_sys_ms"] = cpuExport.dSystem * dPerIteration;
+        state.counters["plain_user_ms"] = cpuPlain.dUser * dPerIteration;
+        state.counters["plain_sys_ms"] = cpuPlain.dSystem * dPerIteration;
     }
 }
 BENCHMARK(ExportBesidePlainWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
@@ -276,12 +323,31 @@ std::string OwnPath()
     return n > 0 ? std::string(sz, static_cast<std::size_t>(n)) : std::string();
 }
 
-void PeakMemory(benchmark::State& state, bool bEmptySessions)
+enum class EMemoryArchive
+{
+    FullRing,
+    FullEventRings,
+    EmptySessions,
+};
+
+bool WriteMemoryArchive(EMemoryArchive eArchive, const std::string& strFolder)
+{
+    switch (eArchive) {
+    case EMemoryArchive::FullRing:
+        return FullArchive().WriteTo(strFolder);
+    case EMemoryArchive::FullEventRings:
+        return FullEventRingsArchive().WriteTo(strFolder);
+    case EMemoryArchive::EmptySessions:
+        return WriteEmptySessionsArchive(strFolder);
+    }
+    return false;
+}
+
+void PeakMemory(benchmark::State& state, EMemoryArchive eArchive)
 {
     CTempFolder temp;
     const std::string strFolder = temp / "Trend_Memory";
-    if (!(bEmptySessions ? WriteEmptySessionsArchive(strFolder)
-                         : FullArchive().WriteTo(strFolder))) {
+    if (!WriteMemoryArchive(eArchive, strFolder)) {
         state.SkipWithError("archive not written");
         return;
     }
@@ -305,8 +371,13 @@ void PeakMemory(benchmark::State& state, bool bEmptySessions)
     state.counters["rss_before_MB"] = dBefore;
     state.counters["peak_rss_MB"] = dPeak;
 }
-BENCHMARK_CAPTURE(PeakMemory, full_ring, false)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(PeakMemory, empty_sessions_20M, true)
+BENCHMARK_CAPTURE(PeakMemory, full_ring, EMemoryArchive::FullRing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(PeakMemory, full_event_rings, EMemoryArchive::FullEventRings)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(PeakMemory, empty_sessions_20M, EMemoryArchive::EmptySessions)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -2,12 +2,53 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+
+namespace {
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& strPath)
+{
+    const std::size_t nSlash = strPath.rfind('/');
+    return nSlash == std::string::npos ? "." : (nSlash == 0 ? "/" : strPath.substr(0, nSlash));
+}
+
+// The file a chain of links ends at (also a name not there yet): the file that is replaced,
+// so that the links keep pointing to it. Empty when the chain does not end.
+std::string FollowLinks(std::string strPath)
+{
+    for (int nHop = 0; nHop < 40; ++nHop) {
+        struct stat st;
+        if (::lstat(strPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return strPath;
+        }
+        char szLink[PATH_MAX];
+        const ssize_t n = ::readlink(strPath.c_str(), szLink, sizeof(szLink) - 1);
+        if (n <= 0) {
+            return std::string();
+        }
+        const std::string strLink(szLink, static_cast<std::size_t>(n));
+        strPath = strLink.front() == '/' ? strLink : JoinPath(FolderOf(strPath), strLink);
+    }
+    return std::string();
+}
+
+// Makes the rename itself last: the folder's entry is written out as well. File systems that
+// cannot sync a folder have nothing more to write, so a failure here is no failed save.
+void SyncFolder(const std::string& strFolder)
+{
+    const int fd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+} // namespace
 
 CAtomicFile::~CAtomicFile()
 {
@@ -17,15 +58,27 @@ CAtomicFile::~CAtomicFile()
 bool CAtomicFile::Create(const std::string& strPath)
 {
     Abandon();
-    const std::string strTarget = ResolvePathNoCase(strPath);
+    const std::string strTarget = FollowLinks(ResolvePathNoCase(strPath));
     if (strTarget.empty() || strTarget.back() == '/') {
+        return false;
+    }
+    // Only a regular file is replaced, and only one its user may write: a rename would put a
+    // plain file in the place of a folder, a device or a pipe, and would get past a read-only
+    // file, which opening it for writing does not.
+    struct stat stTarget;
+    const bool bExists = ::stat(strTarget.c_str(), &stTarget) == 0;
+    if (bExists && S_ISREG(stTarget.st_mode)) {
+        const int fdProbe = ::open(strTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fdProbe < 0) {
+            return false;
+        }
+        ::close(fdProbe);
+    } else if (bExists) {
         return false;
     }
     // The new file lies beside the target, so the rename stays within one file system and
     // replaces the target in one step. Its name does not grow with the target's.
-    const std::size_t nSlash = strTarget.rfind('/');
-    const std::string strFolder =
-        nSlash == std::string::npos ? "." : (nSlash == 0 ? "/" : strTarget.substr(0, nSlash));
+    const std::string strFolder = FolderOf(strTarget);
     static std::atomic<unsigned> s_nCounter{0};
     for (int nTry = 0; nTry < 100; ++nTry) {
         const std::string strTemp =
@@ -41,9 +94,7 @@ bool CAtomicFile::Create(const std::string& strPath)
         m_fd = fd;
         m_strTemp = strTemp;
         m_strTarget = strTarget;
-        struct stat st;
-        if (::stat(strTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::fchmod(fd, st.st_mode & 07777) != 0) {
+        if (bExists && ::fchmod(fd, stTarget.st_mode & 07777) != 0) {
             Abandon();
             return false;
         }
@@ -84,6 +135,7 @@ bool CAtomicFile::Commit()
         Abandon();
         return false;
     }
+    SyncFolder(FolderOf(m_strTarget));
     m_strTemp.clear();
     m_strTarget.clear();
     return true;

@@ -76,9 +76,9 @@ std::vector<std::string> ListNames(const std::string& strFolder)
 
 // A ttyS device exists for every possible UART; the kernel reports type 0 for those with no
 // hardware behind them.
-bool HasUart(const std::string& strName)
+bool HasUart(const std::string& strTtyClassFolder, const std::string& strName)
 {
-    std::ifstream in("/sys/class/tty/" + strName + "/type");
+    std::ifstream in(strTtyClassFolder + "/" + strName + "/type");
     if (!in) {
         return true;
     }
@@ -305,13 +305,20 @@ int CSerialPort::PortNumberOf(const std::string& strName)
 
 std::vector<std::string> CSerialPort::ListDevices()
 {
+    return ListDevices("/dev", "/sys/class/tty");
+}
+
+std::vector<std::string> CSerialPort::ListDevices(const std::string& strDevFolder,
+                                                  const std::string& strTtyClassFolder)
+{
     std::vector<std::string> vecDevices;
-    const std::vector<std::string> vecNames = ListNames("/dev");
+    const std::vector<std::string> vecNames = ListNames(strDevFolder);
     for (const char* pszPrefix : {"ttyS", "ttyUSB", "ttyACM"}) {
         const std::string strPrefix = pszPrefix;
         std::vector<std::string> vecGroup;
         for (const std::string& strName : vecNames) {
-            if (HasNumberAfter(strName, strPrefix) && (strPrefix != "ttyS" || HasUart(strName))) {
+            if (HasNumberAfter(strName, strPrefix) &&
+                (strPrefix != "ttyS" || HasUart(strTtyClassFolder, strName))) {
                 vecGroup.push_back(strName);
             }
         }
@@ -321,13 +328,14 @@ std::vector<std::string> CSerialPort::ListDevices()
                              std::atol(b.c_str() + strPrefix.size());
                   });
         for (const std::string& strName : vecGroup) {
-            vecDevices.push_back("/dev/" + strName);
+            vecDevices.push_back(strDevFolder + "/" + strName);
         }
     }
-    std::vector<std::string> vecById = ListNames("/dev/serial/by-id");
+    const std::string strById = strDevFolder + "/serial/by-id";
+    std::vector<std::string> vecById = ListNames(strById);
     std::sort(vecById.begin(), vecById.end());
     for (const std::string& strName : vecById) {
-        vecDevices.push_back("/dev/serial/by-id/" + strName);
+        vecDevices.push_back(strById + "/" + strName);
     }
     return vecDevices;
 }

@@ -57,6 +57,10 @@ public:
     // The serial devices present: /dev/ttyS* with a known UART, /dev/ttyUSB*, /dev/ttyACM*,
     // then the stable names under /dev/serial/by-id; each group sorted.
     static std::vector<std::string> ListDevices();
+    // The same listing of the devices in strDevFolder, with the kernel's terminal records in
+    // strTtyClassFolder (/dev and /sys/class/tty).
+    static std::vector<std::string> ListDevices(const std::string& strDevFolder,
+                                                const std::string& strTtyClassFolder);
 
 private:
     int m_nFd = -1;

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 
-// An output file written as bytes (no newline translation); every failure of a create, write,
-// flush or close is kept, so that a full disk is never reported as success.
+// An output file written as bytes (no newline translation) straight to the system, without a
+// buffer of its own: a trend export hands over every row as it is made, so a buffer would only
+// copy each row once more before the flush that follows at once. Every failure of a create,
+// write or close is kept, so that a full disk is never reported as success.
 class COutputFile
 {
 public:
@@ -15,12 +17,15 @@ public:
 
     // Creates the file, or empties an existing one.
     bool Create(const std::string& strPath);
-    bool Write(const std::string& str);
-    bool Flush();
+    // Hands the bytes to the system whole (they are in the file for every reader after it).
+    bool Write(const char* pData, std::size_t nSize);
+    bool Write(const std::string& str) { return Write(str.data(), str.size()); }
+    // Nothing waits in the program: true when every call since Create succeeded.
+    bool Flush() const { return m_fd >= 0 && !m_bFailed; }
     // True when every call since Create succeeded.
     bool Close();
 
 private:
-    std::FILE* m_pFile = nullptr;
+    int m_fd = -1;
     bool m_bFailed = false;
 };

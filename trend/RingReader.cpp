@@ -74,6 +74,7 @@ bool CRingReader::Open(const std::string& strPath, std::size_t nBufferSize)
     m_strPath = strResolved;
     m_nSize = static_cast<std::uint64_t>(st.st_size);
     m_nBufferSize = std::max<std::size_t>(nBufferSize, 16);
+    m_nEnd = Extent();
     m_bOpen = true;
     return true;
 }
@@ -84,6 +85,7 @@ void CRingReader::Close()
     m_bOpen = false;
     m_nSize = 0;
     m_nExtent = UINT64_MAX;
+    m_nEnd = 0;
     m_nPos = 0;
     m_vecBuffer.clear();
     m_vecBuffer.shrink_to_fit();
@@ -147,6 +149,7 @@ bool CRingReader::ReadSlot(std::uint64_t nBase, std::size_t nSlotSize, std::uint
 void CRingReader::SetExtent(std::uint64_t nExtent)
 {
     m_nExtent = nExtent;
+    m_nEnd = Extent();
 }
 
 std::uint64_t CRingReader::Extent() const
@@ -154,7 +157,7 @@ std::uint64_t CRingReader::Extent() const
     return std::min(m_nSize, m_nExtent);
 }
 
-bool CRingReader::ReadNext(void* pOut, std::size_t nCount)
+bool CRingReader::ReadNextFromFile(void* pOut, std::size_t nCount)
 {
     if (!m_bOpen) {
         return false;

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
+
+// Asks the processor to fetch the memory a cache line past p; never faults, whatever lies there.
+inline void PrefetchAhead(const unsigned char* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 64));
+#else
+    (void)p;
+#endif
+}
 
 // Reads a trend archive file that the instrument keeps as a ring: the sample files, the event
 // ring, the payload text store and the session-record slots. Every ring walk of the trend
@@ -54,17 +66,71 @@ public:
     // Reads nCount bytes at the read position, going back to the start of the ring first when
     // the position has reached its end. When the rest of the ring does not hold nCount bytes
     // the read fails and the position is left at the end, so the next read starts over.
-    bool ReadNext(void* pOut, std::size_t nCount);
+    bool ReadNext(void* pOut, std::size_t nCount)
+    {
+        if (const unsigned char* p = TakeFromWindow(nCount)) {
+            std::memcpy(pOut, p, nCount);
+            return true;
+        }
+        return ReadNextFromFile(pOut, nCount);
+    }
+    // The same read, its bytes (nCount at most 8) left where they are: valid until the next
+    // call; null when the read failed.
+    const unsigned char* Next(std::size_t nCount)
+    {
+        if (const unsigned char* p = TakeFromWindow(nCount)) {
+            return p;
+        }
+        return nCount <= sizeof m_abyNext && ReadNextFromFile(m_abyNext, nCount) ? m_abyNext
+                                                                                 : nullptr;
+    }
+
+    // The whole units of nUnit bytes that lie in the window ahead of the read position, before
+    // the end of the ring, taken at once for reads in a row of the same size: their count, p at
+    // the first (valid until the next call). The position moves past them. 0 when there are
+    // none in the window; Next then reads on from the file.
+    std::size_t TakeRun(std::size_t nUnit, const unsigned char*& p)
+    {
+        if (nUnit == 0 || m_nPos < m_nBufferStart || m_nPos >= m_nEnd) {
+            return 0;
+        }
+        const std::uint64_t nInto = m_nPos - m_nBufferStart;
+        if (nInto >= m_vecBuffer.size()) {
+            return 0;
+        }
+        const std::uint64_t nBytes =
+            std::min<std::uint64_t>(m_vecBuffer.size() - nInto, m_nEnd - m_nPos);
+        const std::size_t nUnits = static_cast<std::size_t>(nBytes / nUnit);
+        p = m_vecBuffer.data() + nInto;
+        m_nPos += nUnits * nUnit;
+        return nUnits;
+    }
 
 private:
+    // A sample read of the trend exports, the common case: the bytes lie in the window, before
+    // the end of the ring. They are taken (the position moves on); null when they are not all
+    // there.
+    const unsigned char* TakeFromWindow(std::size_t nCount)
+    {
+        const std::uint64_t nInto = m_nPos - m_nBufferStart;
+        if (nCount == 0 || m_nPos < m_nBufferStart || nInto + nCount > m_vecBuffer.size() ||
+            m_nPos + nCount > m_nEnd) {
+            return nullptr;
+        }
+        m_nPos += nCount;
+        return m_vecBuffer.data() + nInto;
+    }
     bool Fill(std::uint64_t nOffset, std::size_t nCount);
+    bool ReadNextFromFile(void* pOut, std::size_t nCount);
 
     std::string m_strPath;
     bool m_bOpen = false;
     std::uint64_t m_nSize = 0;
     std::uint64_t m_nExtent = UINT64_MAX;
+    std::uint64_t m_nEnd = 0; // Extent(), kept for ReadNext
     std::uint64_t m_nPos = 0;
     std::vector<unsigned char> m_vecBuffer;
     std::size_t m_nBufferSize = 0;
     std::uint64_t m_nBufferStart = 0;
+    unsigned char m_abyNext[8] = {};
 };

@@ -38,13 +38,9 @@ std::string ByteText(std::uint8_t by, bool bError)
 } // namespace
 
 CTrendEvents4102::CRowMap::CRowMap(const std::vector<TrendSession>& vecSessions)
+    : m_vecSessions(vecSessions)
 {
-    std::int64_t nEnd = 0;
     for (const TrendSession& session : vecSessions) {
-        nEnd += std::int64_t{session.dwOnCount} + session.dwOffCount;
-        m_vecEnd.push_back(nEnd);
-        m_vecOnBefore.push_back(m_nRows);
-        m_vecOn.push_back(session.dwOnCount);
         m_nRows += session.dwOnCount;
     }
 }
@@ -54,15 +50,29 @@ std::int64_t CTrendEvents4102::CRowMap::RowOf(std::int64_t d) const
     if (d < 0) {
         return -1;
     }
-    const auto it = std::upper_bound(m_vecEnd.begin(), m_vecEnd.end(), d);
-    if (it == m_vecEnd.end()) {
+    if (d < m_nSessionStart) {
+        m_nSession = 0;
+        m_nSessionStart = 0;
+        m_nRowsBefore = 0;
+    }
+    // On to the session that holds sample d.
+    while (m_nSession < m_vecSessions.size()) {
+        const TrendSession& session = m_vecSessions[m_nSession];
+        const std::int64_t nEnd =
+            m_nSessionStart + std::int64_t{session.dwOnCount} + session.dwOffCount;
+        if (d < nEnd) {
+            break;
+        }
+        m_nSessionStart = nEnd;
+        m_nRowsBefore += session.dwOnCount;
+        ++m_nSession;
+    }
+    if (m_nSession == m_vecSessions.size()) {
         return -1;
     }
-    const std::size_t s = static_cast<std::size_t>(it - m_vecEnd.begin());
-    const std::int64_t nStart = s == 0 ? 0 : m_vecEnd[s - 1];
-    const std::int64_t nInto = d - nStart;
     // Inside the session's on samples, or else in its gap: then the first row after it.
-    const std::int64_t nRow = m_vecOnBefore[s] + std::min(nInto, m_vecOn[s]);
+    const std::int64_t nOn = m_vecSessions[m_nSession].dwOnCount;
+    const std::int64_t nRow = m_nRowsBefore + std::min(d - m_nSessionStart, nOn);
     return nRow < m_nRows ? nRow : -1;
 }
 
@@ -71,22 +81,40 @@ CTrendEvents4102::CTrendEvents4102(NameLookup fnName) : m_fnName(std::move(fnNam
 void CTrendEvents4102::Prepare(std::vector<TrendChannel>& vecChannels, const CRowMap& rowMap,
                                std::int64_t nFirstSample, std::int64_t nSampleCounter)
 {
+    m_vecArrivals.clear();
     m_vecRows.assign(vecChannels.size(), SChannelRows());
+    m_strRowCsv.clear();
+    m_strRowOut.clear();
+    m_bRemoved = true;
+    m_nNextArrival = 0;
+    // Room for every record the event files hold, so that the list is never copied to grow:
+    // the counts of the channel list are only believed as far as the files go.
+    std::size_t nRoom = 0;
+    for (const TrendChannel& channel : vecChannels) {
+        if (channel.fileEvents.IsOpen()) {
+            nRoom += static_cast<std::size_t>(
+                std::min<std::uint64_t>({channel.dwEventCount, kEventRingRecords,
+                                         channel.fileEvents.Size() / kEventRecordSize}));
+        }
+    }
+    m_vecArrivals.reserve(nRoom);
+    // Every event of the archive's time with its sample (in nRow for now), channel after
+    // channel; then in the order of samples, so that the rows come in one walk.
     for (std::size_t c = 0; c < vecChannels.size(); ++c) {
         TrendChannel& channel = vecChannels[c];
         SChannelRows& rows = m_vecRows[c];
         if (!channel.fileEvents.IsOpen()) {
             continue;
         }
-        const std::int64_t nStart = channel.dwEventCount >= kEventRingRecords
-                                        ? channel.dwEventCount % kEventRingRecords
-                                        : 0;
+        rows.nFirstRecord = channel.dwEventCount >= kEventRingRecords
+                                ? channel.dwEventCount % kEventRingRecords
+                                : 0;
         const std::int64_t nRecords =
             std::min<std::int64_t>(channel.dwEventCount, kEventRingRecords);
         for (std::int64_t k = 0; k < nRecords; ++k) {
             TrendEvent ev;
             // Records and descriptions that cannot be read whole are skipped.
-            if (!ReadEventRecord(channel.fileEvents, nStart + k, ev) ||
+            if (!ReadEventRecord(channel.fileEvents, rows.nFirstRecord + k, ev) ||
                 !LookUpEventInfo(channel.fileEventsInfo, ev)) {
                 continue;
             }
@@ -94,19 +122,50 @@ void CTrendEvents4102::Prepare(std::vector<TrendChannel>& vecChannels, const CRo
             if (nSample < nFirstSample || nSample >= nSampleCounter) {
                 continue;
             }
-            const std::int64_t nRow = rowMap.RowOf(nSample - nFirstSample);
-            if (nRow < 0 || nRow >= kTrendRingRows) {
+            m_vecArrivals.push_back({static_cast<std::uint32_t>(nSample - nFirstSample),
+                                     static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(c)});
+        }
+    }
+    std::sort(m_vecArrivals.begin(), m_vecArrivals.end(),
+              [](const SArrival& a, const SArrival& b) { return a.nRow < b.nRow; });
+    std::size_t nKept = 0;
+    for (const SArrival& arrival : m_vecArrivals) {
+        const std::int64_t nRow = rowMap.RowOf(arrival.nRow);
+        if (nRow >= 0 && nRow < kTrendRingRows) {
+            m_vecArrivals[nKept++] = {static_cast<std::uint32_t>(nRow), arrival.nRecord,
+                                      arrival.nChannel};
+        }
+    }
+    m_vecArrivals.resize(nKept);
+    // By channel, then row, then the channel's own order of records.
+    std::sort(m_vecArrivals.begin(), m_vecArrivals.end(), [](const SArrival& a, const SArrival& b) {
+        if (a.nChannel != b.nChannel) {
+            return a.nChannel < b.nChannel;
+        }
+        return a.nRow != b.nRow ? a.nRow < b.nRow : a.nRecord < b.nRecord;
+    });
+    for (std::size_t i = 0; i < m_vecArrivals.size(); ++i) {
+        SChannelRows& rows = m_vecRows[m_vecArrivals[i].nChannel];
+        if (rows.nEnd == 0) {
+            rows.nBegin = i;
+            rows.nNext = i;
+        }
+        rows.nEnd = i + 1;
+    }
+
+    // A lasting event recorded early in the archive whose earlier record of the same event
+    // lies just before the first sample was in force already when the archive begins. A row
+    // is never later than its sample, so only the first rows can hold one.
+    for (std::size_t c = 0; c < vecChannels.size(); ++c) {
+        TrendChannel& channel = vecChannels[c];
+        const SChannelRows& rows = m_vecRows[c];
+        for (std::size_t i = rows.nBegin;
+             i < rows.nEnd && m_vecArrivals[i].nRow <= static_cast<std::uint32_t>(kCarryWindow);
+             ++i) {
+            TrendEvent ev;
+            if (!ReadArrival(channel, rows, m_vecArrivals[i], ev)) {
                 continue;
             }
-            rows.vecArrivals.emplace_back(nRow, ev);
-        }
-        std::stable_sort(rows.vecArrivals.begin(), rows.vecArrivals.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-
-        // A lasting event recorded early in the archive whose earlier record of the same event
-        // lies just before the first sample was in force already when the archive begins.
-        for (const auto& arrival : rows.vecArrivals) {
-            const TrendEvent& ev = arrival.second;
             const std::int64_t nSample = ev.dwTime / 2;
             if (ev.byKind != kEventKindBegins || nSample < nFirstSample ||
                 nSample > nFirstSample + kCarryWindow || ev.nBackLink <= 0) {
@@ -129,6 +188,13 @@ void CTrendEvents4102::Prepare(std::vector<TrendChannel>& vecChannels, const CRo
     }
 }
 
+bool CTrendEvents4102::ReadArrival(TrendChannel& channel, const SChannelRows& rows,
+                                   const SArrival& arrival, TrendEvent& ev) const
+{
+    return ReadEventRecord(channel.fileEvents, rows.nFirstRecord + arrival.nRecord, ev) &&
+           LookUpEventInfo(channel.fileEventsInfo, ev);
+}
+
 void CTrendEvents4102::TakeUp(TrendChannel& channel, const TrendEvent& ev) const
 {
     if (TrendEvent* pAdded = TakeUpEvent(channel.listActiveEvents, ev)) {
@@ -136,25 +202,49 @@ void CTrendEvents4102::TakeUp(TrendChannel& channel, const TrendEvent& ev) const
     }
 }
 
-void CTrendEvents4102::AppendRow(std::vector<TrendChannel>& vecChannels, std::int64_t nRow,
-                                 std::string& strCsv, std::string& strOut)
+bool CTrendEvents4102::TakeUpRow(TrendChannel& channel, SChannelRows& rows, std::int64_t nRow)
 {
-    for (std::size_t c = 0; c < vecChannels.size(); ++c) {
-        TrendChannel& channel = vecChannels[c];
-        if (c < m_vecRows.size()) {
+    bool bAny = false;
+    while (rows.nNext < rows.nEnd && m_vecArrivals[rows.nNext].nRow <= nRow) {
+        TrendEvent ev;
+        if (m_vecArrivals[rows.nNext].nRow == nRow &&
+            ReadArrival(channel, rows, m_vecArrivals[rows.nNext], ev)) {
+            TakeUp(channel, ev);
+            bAny = true;
+        }
+        ++rows.nNext;
+    }
+    return bAny;
+}
+
+void CTrendEvents4102::NextRow(std::vector<TrendChannel>& vecChannels, std::int64_t nRow)
+{
+    bool bChanged = m_bRemoved;
+    // Most rows have no arrival on any channel.
+    if (nRow >= m_nNextArrival) {
+        m_nNextArrival = INT64_MAX;
+        for (std::size_t c = 0; c < vecChannels.size() && c < m_vecRows.size(); ++c) {
             SChannelRows& rows = m_vecRows[c];
-            while (rows.nNext < rows.vecArrivals.size() &&
-                   rows.vecArrivals[rows.nNext].first <= nRow) {
-                if (rows.vecArrivals[rows.nNext].first == nRow) {
-                    TakeUp(channel, rows.vecArrivals[rows.nNext].second);
-                }
-                ++rows.nNext;
+            bChanged = TakeUpRow(vecChannels[c], rows, nRow) || bChanged;
+            if (rows.nNext < rows.nEnd) {
+                m_nNextArrival =
+                    std::min<std::int64_t>(m_nNextArrival, m_vecArrivals[rows.nNext].nRow);
             }
         }
+    }
+    if (!bChanged) {
+        return;
+    }
+    m_strRowCsv.clear();
+    m_strRowOut.clear();
+    m_bRemoved = false;
+    for (TrendChannel& channel : vecChannels) {
+        const std::size_t nBefore = channel.listActiveEvents.size();
         AppendEventsInForce(
             channel.listActiveEvents,
-            [](const TrendEvent& ev) -> const std::string& { return ev.strText; }, &strCsv,
-            &strOut);
+            [](const TrendEvent& ev) -> const std::string& { return ev.strText; }, &m_strRowCsv,
+            &m_strRowOut);
+        m_bRemoved = m_bRemoved || channel.listActiveEvents.size() != nBefore;
     }
 }
 
@@ -240,6 +330,8 @@ std::string CTrendEvents4102::EventText(TrendChannel& channel, const TrendEvent&
 void CTrendEvents4102::Clear(std::vector<TrendChannel>& vecChannels)
 {
     m_vecRows.clear();
+    m_vecArrivals.clear();
+    m_vecArrivals.shrink_to_fit();
     for (TrendChannel& channel : vecChannels) {
         channel.listActiveEvents.clear();
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "trend/TrendExport.h"
 #include "trend/TrendFiles.h"
 #include "trend/TrendOutputFiles.h"
+#include "trend/TrendRowText.h"
 #include "trend/TrendText.h"
 #include "trend/WindowsTime.h"
 
@@ -47,72 +49,124 @@ bool IsLeapYear41xx(std::int64_t nYear)
     return nYear % 4 == 0;
 }
 
-// Appends the value text of one sample of a parameter: "--" when it cannot be read, when all
-// its bits are set, or when its value type has no rule (such a file is not advanced).
-void AppendValueText41xx(std::string& str, TrendParam41xx& param, bool bRing)
+// The samples below this magnitude give the same text through the scaled whole number as
+// through the single-precision factor: the factors miss a tenth, hundredth or thousandth by less
+// than 1.5e-9, 2.3e-10 and 4.8e-11, so the product lies less than 0.006, 0.0009 and 0.0002 from
+// the exact quotient, well inside half the last decimal written.
+constexpr std::uint32_t kExactScaledLimit = 4000000;
+
+// A parameter whose data file is open, as one column of the rows, with what is fixed for the
+// whole export. The samples are taken from the file's window in runs.
+struct SColumn41xx
 {
-    const std::size_t nWidth = SampleWidth41xx(param.dwValueType);
-    unsigned char aby[4] = {};
-    bool bRead = false;
-    if (nWidth != 0 && param.fileData.IsOpen()) {
-        if (bRing) {
-            bRead = param.fileData.ReadNext(aby, nWidth);
-        } else {
-            // Read straight on: past the end of the file there are no more samples.
-            const std::uint64_t nPos = param.fileData.Position();
-            bRead = param.fileData.ReadAt(nPos, aby, nWidth);
-            if (bRead) {
-                param.fileData.SetPosition(nPos + nWidth);
-            }
-        }
+    CRingReader* pFile = nullptr;
+    std::size_t nWidth = 0; // 0: a value type without a rule; its file is not advanced
+    bool bRing = false;     // 4101: the file is a ring; 4100: past its end there are no samples
+    std::uint32_t dwType = 0;
+    bool bOxcx = false;
+    const unsigned char* pRun = nullptr;
+    std::size_t nRunLeft = 0;
+    unsigned char abySample[4] = {}; // a sample read straight from the file
+};
+
+// The next sample of a column: from its run, or else read on from the file; null when it
+// cannot be read.
+const unsigned char* NextSample41xx(SColumn41xx& col)
+{
+    if (col.nRunLeft == 0) {
+        col.nRunLeft = col.pFile->TakeRun(col.nWidth, col.pRun);
     }
-    if (!bRead) {
-        str += "--";
+    if (col.nRunLeft != 0) {
+        const unsigned char* p = col.pRun;
+        col.pRun += col.nWidth;
+        --col.nRunLeft;
+        return p;
+    }
+    if (col.bRing) {
+        return col.pFile->Next(col.nWidth);
+    }
+    // Read straight on: past the end of the file there are no more samples.
+    const std::uint64_t nPos = col.pFile->Position();
+    if (!col.pFile->ReadAt(nPos, col.abySample, col.nWidth)) {
+        return nullptr;
+    }
+    col.pFile->SetPosition(nPos + col.nWidth);
+    return col.abySample;
+}
+
+// A fixed-point value: the product with the single-precision factor, "%.*f".
+void WriteFixedCell(CTrendRowText::CCells& cells, double dValue, float fFactor, int nDecimals,
+                    std::int64_t nExact)
+{
+    if (nExact > -static_cast<std::int64_t>(kExactScaledLimit) && nExact < kExactScaledLimit) {
+        cells.Scaled(nExact, nDecimals);
         return;
     }
-    const std::uint32_t v = SampleValue(aby, nWidth);
-    if (v == SampleMask(nWidth)) {
-        str += "--";
+    std::string str;
+    AppendFixed(str, dValue * fFactor, nDecimals);
+    cells.Text(str);
+}
+
+// Writes the cell of one sample of a column: "--" when it cannot be read, when all its bits
+// are set, or when its value type has no rule. For a row that is not written (pCells null) the
+// sample is only read.
+void WriteColumnCell41xx(CTrendRowText::CCells* pCells, SColumn41xx& col)
+{
+    const unsigned char* p = col.nWidth != 0 ? NextSample41xx(col) : nullptr;
+    if (pCells == nullptr) {
         return;
     }
+    CTrendRowText::CCells& cells = *pCells;
+    if (p == nullptr) {
+        cells.NoValue();
+        return;
+    }
+    const std::uint32_t v = SampleValue(p, col.nWidth);
+    if (v == SampleMask(col.nWidth)) {
+        cells.NoValue();
+        return;
+    }
+    const std::int32_t n32 = static_cast<std::int32_t>(v);
     const double dUnsigned = static_cast<double>(v);
-    const double dSigned = static_cast<double>(static_cast<std::int32_t>(v));
-    switch (param.dwValueType) {
+    const double dSigned = static_cast<double>(n32);
+    switch (col.dwType) {
     case 2:
     case 4:
     case 6:
-        AppendInteger(str, v);
+        cells.Integer(v);
         break;
     case 3:
-        AppendInteger(str, static_cast<std::int32_t>(v));
+        cells.Integer(n32);
         break;
     case 5:
-        AppendInteger(str, static_cast<std::int16_t>(v));
+        cells.Integer(static_cast<std::int16_t>(v));
         break;
     case 11:
-        if (param.szName == "OXCX") {
-            AppendInteger(str, DoubleToInt(dUnsigned * kFactor10));
+        if (!col.bOxcx) {
+            WriteFixedCell(cells, dUnsigned, kFactor10, 1, v);
+        } else if (v < kExactScaledLimit) {
+            cells.Integer(v / 10);
         } else {
-            AppendFixed(str, dUnsigned * kFactor10, 1);
+            cells.Integer(DoubleToInt(dUnsigned * kFactor10));
         }
         break;
     case 12:
-        AppendFixed(str, dUnsigned * kFactor100, 2);
+        WriteFixedCell(cells, dUnsigned, kFactor100, 2, v);
         break;
     case 13:
-        AppendFixed(str, dUnsigned * kFactor1000, 3);
+        WriteFixedCell(cells, dUnsigned, kFactor1000, 3, v);
         break;
     case 14:
-        AppendFixed(str, dSigned * kFactor10, 1);
+        WriteFixedCell(cells, dSigned, kFactor10, 1, n32);
         break;
     case 15:
-        AppendFixed(str, dSigned * kFactor100, 2);
+        WriteFixedCell(cells, dSigned, kFactor100, 2, n32);
         break;
     case 16:
-        AppendFixed(str, dSigned * kFactor1000, 3);
+        WriteFixedCell(cells, dSigned, kFactor1000, 3, n32);
         break;
     default:
-        str += "--";
+        cells.NoValue();
         break;
     }
 }
@@ -142,7 +196,7 @@ private:
     bool DoRow(std::int64_t nRow);
     void DoEvents(bool bWritten);
     bool ReadIndex(TrendChannel41xx& channel, std::uint32_t& v);
-    void Apply(TrendChannel41xx& channel, const TrendEvent41xx& ev);
+    void Apply(std::size_t nChannel, const TrendEvent41xx& ev);
     std::string EventText(const TrendEvent41xx& ev) const;
     std::int32_t& Kept(std::uint32_t dwCode);
 
@@ -162,9 +216,23 @@ private:
     // full; in a full one at the first row of the export, whichever session holds it.
     std::vector<bool> m_vecStarted;
     std::array<std::int32_t, kKeptCodes.size()> m_anKept{};
+    // Counts the changes of m_anKept, so that a channel's texts that show a kept value are
+    // made again after one.
+    std::uint64_t m_nKeptChanges = 0;
+    // The events column of each channel as it was last made: shown again as long as nothing
+    // it depends on changed.
+    struct SChannelEvents
+    {
+        std::string strCsv;
+        std::string strOut;
+        bool bStale = true;             // an event was taken up or left the list since
+        bool bShowsKept = false;        // the texts show a kept value
+        std::uint64_t nKeptChanges = 0; // m_nKeptChanges when they were made
+    };
+    std::vector<SChannelEvents> m_vecEvents;
+    std::vector<SColumn41xx> m_vecColumns;
     SRowTime m_time;
-    std::string m_strCsvRow;
-    std::string m_strOutRow;
+    CTrendRowText m_row;
 };
 
 std::int32_t& CExport41xx::Kept(std::uint32_t dwCode)
@@ -207,6 +275,7 @@ bool CExport41xx::OpenFiles()
     // of the oldest sample.
     const std::uint64_t nOldestRow =
         m_bFullRing ? static_cast<std::uint64_t>(m_hdr.OldestRingRow()) : 0;
+    std::vector<std::string> vecNames;
     for (TrendChannel41xx& channel : m_vecChannels) {
         for (TrendParam41xx& param : channel.vecParams) {
             if (param.strPath.empty() || !param.fileData.Open(param.strPath, nBuffer)) {
@@ -218,8 +287,18 @@ bool CExport41xx::OpenFiles()
             if (m_b4101) {
                 param.fileData.SetPosition(nOldestRow * SampleWidth41xx(param.dwValueType));
             }
+            SColumn41xx col;
+            col.pFile = &param.fileData;
+            col.nWidth = SampleWidth41xx(param.dwValueType);
+            col.bRing = m_b4101;
+            col.dwType = param.dwValueType;
+            col.bOxcx = param.szName == "OXCX";
+            m_vecColumns.push_back(col);
+            vecNames.push_back(param.szName);
         }
     }
+    m_row.SetCellNames(vecNames);
+    m_vecEvents.assign(m_vecChannels.size(), SChannelEvents());
     for (TrendChannel41xx& channel : m_vecChannels) {
         const bool bIndex = !channel.strIndexPath.empty() &&
                             channel.fileIndex.Open(channel.strIndexPath, kIndexBufferSize);
@@ -264,14 +343,17 @@ bool CExport41xx::ReadIndex(TrendChannel41xx& channel, std::uint32_t& v)
     return true;
 }
 
-void CExport41xx::Apply(TrendChannel41xx& channel, const TrendEvent41xx& ev)
+void CExport41xx::Apply(std::size_t nChannel, const TrendEvent41xx& ev)
 {
     if (m_b4101 && ev.byKind >= 4) {
         return;
     }
-    if (TakeUpEvent(channel.listActiveEvents, ev) != nullptr &&
-        std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) != kKeptCodes.end()) {
+    m_vecEvents[nChannel].bStale = true;
+    if (TakeUpEvent(m_vecChannels[nChannel].listActiveEvents, ev) != nullptr &&
+        std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) != kKeptCodes.end() &&
+        Kept(ev.dwCode) != ev.nValue) {
         Kept(ev.dwCode) = ev.nValue;
+        ++m_nKeptChanges;
     }
 }
 
@@ -321,46 +403,54 @@ void CExport41xx::DoEvents(bool bWritten)
         // An index that cannot be read adds no event.
         if (bIndex) {
             const std::uint32_t d = (v - channel.dwLastEventIndex + m_dwModulo) % m_dwModulo;
-            channel.fileEvents.ReadRecords(
-                d, [this, &channel](const TrendEvent41xx& ev) { Apply(channel, ev); });
+            channel.fileEvents.ReadRecords(d,
+                                           [this, c](const TrendEvent41xx& ev) { Apply(c, ev); });
             channel.dwLastEventIndex = v;
         }
-        AppendEventsInForce(
-            channel.listActiveEvents, [this](const TrendEvent41xx& ev) { return EventText(ev); },
-            bWritten ? &m_strCsvRow : nullptr, &m_strOutRow);
+        // The texts are made again only when the list changed or a kept value they show did.
+        SChannelEvents& texts = m_vecEvents[c];
+        std::list<TrendEvent41xx>& list = channel.listActiveEvents;
+        if (texts.bStale || (texts.bShowsKept && texts.nKeptChanges != m_nKeptChanges)) {
+            texts.strCsv.clear();
+            texts.strOut.clear();
+            texts.bShowsKept = std::any_of(list.begin(), list.end(), [](const TrendEvent41xx& ev) {
+                return std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) !=
+                       kKeptCodes.end();
+            });
+            texts.nKeptChanges = m_nKeptChanges;
+            const std::size_t nBefore = list.size();
+            AppendEventsInForce(
+                list, [this](const TrendEvent41xx& ev) { return EventText(ev); }, &texts.strCsv,
+                &texts.strOut);
+            // A momentary event or the duration left the list: the next row shows less.
+            texts.bStale = list.size() != nBefore;
+        }
+        if (bWritten) {
+            m_row.Append(texts.strCsv, texts.strOut);
+        }
     }
 }
 
 bool CExport41xx::DoRow(std::int64_t nRow)
 {
     const bool bWritten = !m_bFullRing || nRow >= kFullRingSkippedRows;
-    m_strCsvRow.clear();
-    m_strOutRow.clear();
-    if (bWritten) {
-        AppendRowDateTime(m_strCsvRow, m_time);
-        m_strOutRow = m_strCsvRow;
-    }
-    for (TrendChannel41xx& channel : m_vecChannels) {
-        for (TrendParam41xx& param : channel.vecParams) {
-            if (!param.fileData.IsOpen()) {
-                continue;
-            }
-            const std::size_t nStart = m_strCsvRow.size();
-            AppendValueText41xx(m_strCsvRow, param, m_b4101);
-            if (!bWritten) {
-                m_strCsvRow.clear();
-                continue;
-            }
-            AppendParamCell(m_strCsvRow, m_strOutRow, param.szName, nStart);
-        }
-    }
-    DoEvents(bWritten);
     if (!bWritten) {
+        // The samples of a row left out are read all the same.
+        for (SColumn41xx& col : m_vecColumns) {
+            WriteColumnCell41xx(nullptr, col);
+        }
+        DoEvents(false);
         return true;
     }
-    m_strCsvRow += "\n";
-    m_strOutRow += "\n";
-    if (!m_files.WriteLine(m_strCsvRow, m_strOutRow)) {
+    m_row.Start(m_time);
+    CTrendRowText::CCells cells = m_row.BeginCells();
+    for (SColumn41xx& col : m_vecColumns) {
+        WriteColumnCell41xx(&cells, col);
+    }
+    m_row.EndCells(cells);
+    DoEvents(true);
+    m_row.Finish();
+    if (!m_files.WriteLine(m_row.CsvData(), m_row.CsvSize(), m_row.OutData(), m_row.OutSize())) {
         return Fail(m_files.Error());
     }
     return true;

@@ -14,6 +14,7 @@
 #include "trend/TrendExport.h"
 #include "trend/TrendFiles.h"
 #include "trend/TrendOutputFiles.h"
+#include "trend/TrendRowText.h"
 #include "trend/TrendText.h"
 #include "trend/WindowsTime.h"
 
@@ -74,74 +75,112 @@ void MakeLabelTexts(const STrendExportContext& ctx, const TrendSessionLabels* pL
     }
 }
 
-// Appends the text of the next sample of a parameter: "--" when it cannot be read, when it
-// equals the invalid value at its width, or when the value type has no width.
-void AppendValueText(std::string& str, TrendParam& param)
+// A parameter whose sample file is open, as one column of the rows, with what is fixed for the
+// whole export: how wide a sample is, which value means none, how the number is written. The
+// samples are taken from the file's window in runs.
+struct SColumn
 {
-    const std::size_t nWidth = SampleWidth(param.dwValueType);
-    unsigned char aby[4] = {};
-    if (nWidth == 0 || !param.fileData.IsOpen() || !param.fileData.ReadNext(aby, nWidth)) {
-        str += "--";
-        return;
-    }
-    const std::uint32_t v = SampleValue(aby, nWidth);
-    if (v == (param.dwInvalidValue & SampleMask(nWidth))) {
-        str += "--";
-        return;
-    }
-    const std::int32_t n32 = static_cast<std::int32_t>(v);
-    const std::int16_t n16 = static_cast<std::int16_t>(v);
+    CRingReader* pFile = nullptr;
+    std::size_t nWidth = 0;      // 0: a value type without samples, every cell "--"
+    std::uint32_t dwInvalid = 0; // the invalid value at that width
+    bool bSigned = false;        // the sample is a signed number of its width
+    int nDecimals = 0;           // 0: "%u" / "%i"; 1 to 3: the number / 10^nDecimals, "%.*f"
+    bool bTenths = false; // a value of type 11 named "OXCX": the tenths cut to a whole number
+    // The samples of the run taken from the window and not yet written.
+    const unsigned char* pRun = nullptr;
+    std::size_t nRunLeft = 0;
+};
+
+SColumn ColumnOf(TrendParam& param)
+{
+    SColumn col;
+    col.pFile = &param.fileData;
+    col.nWidth = SampleWidth(param.dwValueType);
+    col.dwInvalid = param.dwInvalidValue & SampleMask(col.nWidth);
     switch (param.dwValueType) {
-    case 2:
-    case 4:
-    case 6:
-        AppendInteger(str, v);
-        break;
     case 3:
-        AppendInteger(str, n32);
-        break;
     case 5:
-        AppendInteger(str, n16);
+        col.bSigned = true;
         break;
     case 11:
-        if (param.szName == "OXCX") {
-            AppendInteger(str, v / 10);
-        } else {
-            AppendFixed(str, v / 10.0, 1);
-        }
+    case 17:
+        col.nDecimals = 1;
         break;
     case 12:
     case 18:
-        AppendFixed(str, v / 100.0, 2);
+        col.nDecimals = 2;
         break;
     case 13:
     case 19:
-        AppendFixed(str, v / 1000.0, 3);
-        break;
-    case 17:
-        AppendFixed(str, v / 10.0, 1);
+        col.nDecimals = 3;
         break;
     case 14:
-        AppendFixed(str, n32 / 10.0, 1);
-        break;
     case 15:
-        AppendFixed(str, n32 / 100.0, 2);
-        break;
     case 16:
-        AppendFixed(str, n32 / 1000.0, 3);
+        col.bSigned = true;
+        col.nDecimals = static_cast<int>(param.dwValueType) - 13;
         break;
     case 20:
-        AppendFixed(str, n16 / 10.0, 1);
-        break;
     case 21:
-        AppendFixed(str, n16 / 100.0, 2);
-        break;
     case 22:
-        AppendFixed(str, n16 / 1000.0, 3);
+        col.bSigned = true;
+        col.nDecimals = static_cast<int>(param.dwValueType) - 19;
         break;
     default:
-        str += "--";
+        // 2, 4 and 6, and the types without a width.
         break;
+    }
+    col.bTenths = param.dwValueType == 11 && param.szName == "OXCX";
+    return col;
+}
+
+// The next sample of a column: from its run, or else read on from the file; null when it
+// cannot be read.
+const unsigned char* NextSample(SColumn& col)
+{
+    if (col.nRunLeft == 0) {
+        col.nRunLeft = col.pFile->TakeRun(col.nWidth, col.pRun);
+        if (col.nRunLeft == 0) {
+            return col.pFile->Next(col.nWidth);
+        }
+    }
+    const unsigned char* p = col.pRun;
+    col.pRun += col.nWidth;
+    --col.nRunLeft;
+    // The rows in between write far more than the caches hold: the run's next line is asked
+    // for now, so that it is there when its samples come.
+    PrefetchAhead(p);
+    return p;
+}
+
+// Writes the cell of the next sample of a column: "--" when it cannot be read, when it equals
+// the invalid value at its width, or when the value type has no width.
+void WriteColumnCell(CTrendRowText::CCells& cells, SColumn& col)
+{
+    const unsigned char* p = col.nWidth != 0 ? NextSample(col) : nullptr;
+    if (p == nullptr) {
+        cells.NoValue();
+        return;
+    }
+    std::uint32_t v = p[0];
+    std::int64_t n = 0;
+    if (col.nWidth == 4) {
+        v |= std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+        n = col.bSigned ? std::int64_t{static_cast<std::int32_t>(v)} : std::int64_t{v};
+    } else if (col.nWidth == 2) {
+        v |= std::uint32_t{p[1]} << 8;
+        n = col.bSigned ? std::int64_t{static_cast<std::int16_t>(v)} : std::int64_t{v};
+    } else {
+        n = v;
+    }
+    if (v == col.dwInvalid) {
+        cells.NoValue();
+    } else if (col.bTenths) {
+        cells.Integer(n / 10);
+    } else if (col.nDecimals == 0) {
+        cells.Integer(n);
+    } else {
+        cells.Scaled(n, col.nDecimals);
     }
 }
 
@@ -165,6 +204,7 @@ private:
     std::string CsvHeader() const;
     bool WriteRow(std::int64_t nRow);
     void OpenFiles();
+    void MakeSessionTexts(std::size_t nSession);
 
     STrendExportContext& m_ctx;
     const CTrendArchiveInfo& m_info;
@@ -177,12 +217,13 @@ private:
     std::vector<TrendSession> m_vecSessions;
     std::vector<TrendChannel> m_vecChannels;
     std::string m_strHeader;
+    std::vector<SColumn> m_vecColumns;
     SRowTime m_time;
-    std::string m_strMode;
-    std::string m_strVigilo;
-    std::string m_strSession;
-    std::string m_strCsvRow;
-    std::string m_strOutRow;
+    // The mode and label cells of the session's rows (4104 and 4105), on the CSV and the ".out"
+    // row.
+    std::string m_strSessionCsv;
+    std::string m_strSessionOut;
+    CTrendRowText m_row;
 };
 
 std::string CExport4102::CsvHeader() const
@@ -207,6 +248,7 @@ void CExport4102::OpenFiles()
     }
     const std::size_t nBuffer = CRingReader::BufferSizeFor(nSampleFiles);
     const std::int64_t nOldestRow = m_hdr.OldestRingRow();
+    std::vector<std::string> vecNames;
     for (TrendChannel& channel : m_vecChannels) {
         for (TrendParam& param : channel.vecParams) {
             if (!param.fileData.Open(param.strPath, nBuffer)) {
@@ -217,49 +259,45 @@ void CExport4102::OpenFiles()
                 param.fileData.SetExtent(static_cast<std::uint64_t>(kTrendRingRows) * nWidth);
                 param.fileData.SetPosition(static_cast<std::uint64_t>(nOldestRow) * nWidth);
             }
+            m_vecColumns.push_back(ColumnOf(param));
+            vecNames.push_back(param.szName);
         }
         channel.fileEvents.Open(channel.strEventsPath);
         channel.fileEventsInfo.Open(channel.strEventsInfoPath);
         channel.filePayload.Open(channel.strPayloadPath);
     }
+    m_row.SetCellNames(vecNames);
+}
+
+void CExport4102::MakeSessionTexts(std::size_t nSession)
+{
+    TrendSessionLabels labels;
+    const bool bLabels = ReadSessionLabels(m_fileSessions, nSession, labels);
+    const std::string strMode = ModeText(bLabels ? labels.byTrendMode : 0xFF);
+    std::string strVigilo;
+    std::string strSession;
+    MakeLabelTexts(m_ctx, bLabels ? &labels : nullptr, strVigilo, strSession);
+    m_strSessionCsv = strMode + strVigilo + "," + strSession + ",";
+    m_strSessionOut = "Trend Mode=" + strMode + "Vigilo Label=" + strVigilo +
+                      ",Session Label=" + strSession + ",";
 }
 
 bool CExport4102::WriteRow(std::int64_t nRow)
 {
-    std::string& strCsv = m_strCsvRow;
-    std::string& strOut = m_strOutRow;
     // "%02d/%02d/%02d,%02d:%02d:%02d,": month, day, year, hour, minute, second.
-    strCsv.clear();
-    AppendRowDateTime(strCsv, m_time);
-    strOut = strCsv;
+    m_row.Start(m_time);
     if (m_bLabelled) {
-        strCsv += m_strMode;
-        strCsv += m_strVigilo;
-        strCsv += ",";
-        strCsv += m_strSession;
-        strCsv += ",";
-        strOut += "Trend Mode=";
-        strOut += m_strMode;
-        strOut += "Vigilo Label=";
-        strOut += m_strVigilo;
-        strOut += ",Session Label=";
-        strOut += m_strSession;
-        strOut += ",";
+        m_row.Append(m_strSessionCsv, m_strSessionOut);
     }
-    for (TrendChannel& channel : m_vecChannels) {
-        for (TrendParam& param : channel.vecParams) {
-            if (!param.fileData.IsOpen()) {
-                continue;
-            }
-            const std::size_t nStart = strCsv.size();
-            AppendValueText(strCsv, param);
-            AppendParamCell(strCsv, strOut, param.szName, nStart);
-        }
+    CTrendRowText::CCells cells = m_row.BeginCells();
+    for (SColumn& col : m_vecColumns) {
+        WriteColumnCell(cells, col);
     }
-    m_events.AppendRow(m_vecChannels, nRow, strCsv, strOut);
-    strCsv += "\n";
-    strOut += "\n";
-    if (!m_files.WriteLine(strCsv, strOut)) {
+    m_row.EndCells(cells);
+    m_events.NextRow(m_vecChannels, nRow);
+    m_row.Append(m_events.RowCsv(), m_events.RowOut());
+    m_row.Finish();
+    if (!m_files.WriteLine(m_row.CsvData(), m_row.CsvSize(), m_row.OutData(), m_row.OutSize())) {
         return Fail(m_files.Error());
     }
     return true;
@@ -323,10 +361,7 @@ bool CExport4102::Run()
         const TrendSession& session = m_vecSessions[s];
         nTotal += std::int64_t{session.dwOnCount} + session.dwOffCount;
         if (m_bLabelled && session.dwOnCount != 0) {
-            TrendSessionLabels labels;
-            const bool bLabels = ReadSessionLabels(m_fileSessions, s, labels);
-            m_strMode = ModeText(bLabels ? labels.byTrendMode : 0xFF);
-            MakeLabelTexts(m_ctx, bLabels ? &labels : nullptr, m_strVigilo, m_strSession);
+            MakeSessionTexts(s);
         }
         for (std::uint32_t i = 0; bOk && i < session.dwOnCount; ++i) {
             bOk = WriteRow(nRow);

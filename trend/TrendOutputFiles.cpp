@@ -137,7 +137,13 @@ bool CTrendOutputFiles::WriteHeader(const std::string& strHeader)
 
 bool CTrendOutputFiles::WriteLine(const std::string& strCsv, const std::string& strOut)
 {
-    if (!m_fileCsv.Write(strCsv) || !m_fileOut.Write(strOut) || !m_fileCsv.Flush() ||
+    return WriteLine(strCsv.data(), strCsv.size(), strOut.data(), strOut.size());
+}
+
+bool CTrendOutputFiles::WriteLine(const char* pCsv, std::size_t nCsv, const char* pOut,
+                                  std::size_t nOut)
+{
+    if (!m_fileCsv.Write(pCsv, nCsv) || !m_fileOut.Write(pOut, nOut) || !m_fileCsv.Flush() ||
         !m_fileOut.Flush()) {
         return Fail("a line could not be written");
     }

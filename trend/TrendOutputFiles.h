@@ -72,6 +72,7 @@ public:
     // ".out" file, flushes both, and after the 65534th data line of a CSV file goes on in the
     // next continuation file.
     bool WriteLine(const std::string& strCsv, const std::string& strOut);
+    bool WriteLine(const char* pCsv, std::size_t nCsv, const char* pOut, std::size_t nOut);
     // Writes the line "Time Gap Present!" that follows a session behind which samples are
     // missing, to both files as WriteLine does.
     bool WriteGapLine();

@@ -331,6 +331,55 @@ TEST_F(OperationsTest, PermanentTypesAreRefusedWithoutAskingTheInstrument)
     EXPECT_TRUE(Enabled(m_dlg, CZoktDlg::IDC_READ));
 }
 
+TEST(OperationsRemoveTest, ExactlyTheSixPermanentTypeNamesAreRefused)
+{
+    struct SCase
+    {
+        const char* pszType;
+        bool bPermanent;
+    };
+    const SCase aCases[] = {
+        {"Instrument", true},       {"Adult", true},     {"Pediatric", true},
+        {"Neonatal", true},         {"SpotCheck", true}, {"CCHD", true},
+        {"VitalSignsCheck", false}, {"Custom", false},   {"adult", false},
+    };
+    std::string strConfig = "Version 3\n";
+    for (const SCase& c : aCases)
+        strConfig += std::string("Tavik,") + c.pszType + "=" + c.pszType +
+                     "1.prf,PWR,Volume,TypeUINT8,ENUM,5,3,1=1,5=5,10=10,INFOTYPE_VOLUME,"
+                     "C0100200,SKARN_KEY_SYS,10106000\n";
+    CWindowFixture fixture;
+    fixture.WriteConfig(strConfig);
+    CTestZoktDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    CInstrument& instrument = *dlg.m_pInstrument;
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszType);
+        int nType = instrument.FindProfileTypeIndex(c.pszType);
+        ASSERT_GE(nType, 0);
+        CProfileType& type = instrument.m_aProfileTypes[static_cast<std::size_t>(nType)];
+        AddDefaultProfile(type, c.pszType)->m_strFileName = std::string(c.pszType) + "1.prf";
+        Box(dlg, CZoktDlg::IDC_PROFILE_TYPE)->setCurrentIndex(nType);
+        dlg.OnSelchangeProfileType();
+        dlg.Fake(0)->m_vecOperations.clear();
+        dlg.m_vecBoxes.clear();
+        ASSERT_TRUE(RunToEnd(dlg, [&] { dlg.OnRemoveProfile(); }));
+        if (c.bPermanent) {
+            ASSERT_EQ(dlg.m_vecBoxes.size(), 1u);
+            EXPECT_EQ(dlg.m_vecBoxes[0].strText,
+                      std::string(c.pszType) +
+                          " profile type is permanent and cannot be removed from instrument");
+            EXPECT_TRUE(dlg.Fake(0)->m_vecOperations.empty());
+            EXPECT_EQ(type.m_listProfiles.size(), 1u);
+        } else {
+            EXPECT_TRUE(dlg.m_vecBoxes.empty());
+            EXPECT_EQ(dlg.Fake(0)->m_vecOperations,
+                      std::vector<std::string>{"OnRemove " + std::string(c.pszType) + "1.prf"});
+            EXPECT_TRUE(type.m_listProfiles.empty());
+        }
+    }
+}
+
 TEST_F(OperationsTest, NorrimRemovesTheLocalThenTheRemoteFileAndAsksOnFailure)
 {
     struct SCase
@@ -518,6 +567,47 @@ TEST(OperationsConversionTest, WriteSendsTheShownValueAndReadShowsTheModuleKey)
         ASSERT_TRUE(RunToEnd(dlg, [&] { dlg.OnRead(); }));
         EXPECT_EQ(vecValues[1], c.pszShown) << c.bModuleKeyFound << " " << c.nResult;
     }
+}
+
+TEST(OperationsConversionTest, EveryProfileOfEveryTypeIsConvertedNotOnlyTheOneShown)
+{
+    // The twin pair in a second type too; the first type's first profile is the one shown.
+    const std::string strConfig =
+        std::string(kTwinConfig) +
+        "Tavik,Adult=Adult1.prf,PWR,Profile Name,TypeSTRING,STRING,Adult,"
+        "INFOTYPE_INST_PROFILE_LABEL,C0100400,,306000\n"
+        "Tavik,Adult=Adult1.prf,PWR,EtCO2 High,TypeUINT8,VALUE,50,5,150,"
+        "INFOTYPE_GASVO_CO2_HIGH,C1F03B34,SKARN_KEY_VEYRA_GASVO,10203000\n"
+        "Tavik,Adult=Adult1.prf,PWR,EtCO2 High,TypeUINT8,VALUE,50,5,150,"
+        "INFOTYPE_VD_GASVO_CO2_HIGH,C0B03B34,SKARN_KEY_VEYRA_GASVO,10203000\n";
+    CWindowFixture fixture;
+    fixture.WriteConfig(strConfig);
+    CTestZoktDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_EQ(dlg.m_pInstrument->m_aProfileTypes[1].m_strName, "Adult");
+    std::vector<CProfile*> vecProfiles = {
+        AddDefaultProfile(dlg.m_pInstrument->m_aProfileTypes[0], "Bed 1"),
+        AddDefaultProfile(dlg.m_pInstrument->m_aProfileTypes[0], "Bed 2"),
+        AddDefaultProfile(dlg.m_pInstrument->m_aProfileTypes[1], "Adult")};
+    dlg.RefreshProfiles();
+    ASSERT_EQ(dlg.GetCurrentProfile(dlg.GetCurrentProfileType()), vecProfiles[0]);
+
+    for (CProfile* pProfile : vecProfiles) {
+        pProfile->m_aValues[1] = "60";
+        pProfile->m_aValues[2] = "70";
+    }
+    ASSERT_TRUE(RunToEnd(dlg, [&] { dlg.OnWrite(); }));
+    for (std::size_t i = 0; i < vecProfiles.size(); ++i)
+        EXPECT_EQ(vecProfiles[i]->m_aValues[2], "60") << "write, profile " << i;
+
+    for (CProfile* pProfile : vecProfiles) {
+        pProfile->m_aValues[1] = "60";
+        pProfile->m_aValues[2] = "80";
+        pProfile->m_bModuleKeyFound = true;
+    }
+    ASSERT_TRUE(RunToEnd(dlg, [&] { dlg.OnRead(); }));
+    for (std::size_t i = 0; i < vecProfiles.size(); ++i)
+        EXPECT_EQ(vecProfiles[i]->m_aValues[1], "80") << "read, profile " << i;
 }
 
 TEST(OperationsLifetimeTest, TheWindowGoesOnlyAfterItsWorker)

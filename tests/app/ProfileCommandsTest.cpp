@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +20,8 @@
 
 namespace {
 const char kNoMoreProfiles[] = "No more profiles are allowed for this profile type.";
+// How long a dialog may take to get the focus once it is shown (a loaded machine is slow).
+const int kFocusWaitMs = 10000;
 
 bool IsFixedNameType(const std::string& strType)
 {
@@ -93,12 +96,21 @@ SOpening TypeIntoDialog(const std::function<void()>& fnClick, const std::string&
             opening.strCaption = FromQString(pDialog->windowTitle());
             QLineEdit* pEdit = pDialog->NameEdit();
             opening.strProposed = FromQString(pEdit->text());
-            opening.bAllSelected = pEdit->selectedText() == pEdit->text() && pEdit->hasFocus();
+            // The dialog is the active modal widget before the window system has activated
+            // it; the field gets the focus with that activation.
+            bool bFocused = QTest::qWaitFor([pEdit] { return pEdit->hasFocus(); }, kFocusWaitMs);
+            opening.bAllSelected = bFocused && pEdit->selectedText() == pEdit->text();
             pEdit->selectAll();
             if (strTyped.empty())
                 QTest::keyClick(pEdit, Qt::Key_Delete);
-            else
-                QTest::keyClicks(pEdit, ToQString(strTyped));
+            for (QChar ch : ToQString(strTyped)) {
+                // A letter beyond ASCII comes as the text of a key without a key code.
+                if (ch.unicode() < 0x80)
+                    QTest::keyClick(pEdit, static_cast<char>(ch.unicode()));
+                else
+                    QTest::sendKeyEvent(QTest::Click, pEdit, Qt::Key_unknown, QString(ch),
+                                        Qt::NoModifier);
+            }
             QTest::keyClick(pEdit, Qt::Key_Return);
             opening.bClosed = !pDialog->isVisible();
         },
@@ -328,6 +340,9 @@ TEST_F(ProfileCommandsTest, NameValidationRefusesInOrderWithThePlainBoxes)
     const std::string strReserved = "Adult, Neonatal, Neo, Pediatric, Pdt, Instrument, CCHD, "
                                     "SpotCheck and Custom are not valid names for this profile "
                                     "type.";
+    // 25 characters, most of them outside ASCII (Windows-1252 text).
+    const char* const kszWide25 = "Gr\xF6\xDF"
+                                  "e \xC4 \xD6 \xDC \xE9 \x80 \xDF \xF1 1234x";
     struct Case
     {
         std::string strTyped;
@@ -358,11 +373,14 @@ TEST_F(ProfileCommandsTest, NameValidationRefusesInOrderWithThePlainBoxes)
         {"custom1", "", "custom1"}, // names are compared with case
         {"ABCDEFGHIJKLMNOPQRSTUVWXY", "", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
         {"abcdefghijklmnopqrstuvwxyz", "", "abcdefghijklmnopqrstuvwxy"}, // the 26th is not typed
+        // Letters beyond ASCII count one each, as the instrument's 8-bit text holds them.
+        {kszWide25 + std::string("y"), "", kszWide25},
     };
     CProfileType& type = ShowType(0, "User Defined");
     // Profiles read from an instrument may carry names the dialog would not give.
     AddDefaultProfile(type, "Custom1");
     AddDefaultProfile(type, "neo");
+    m_dlg.RefreshProfiles();
     for (const Case& c : kCases) {
         std::size_t nBefore = type.m_listProfiles.size();
         m_dlg.m_vecBoxes.clear();
@@ -373,6 +391,7 @@ TEST_F(ProfileCommandsTest, NameValidationRefusesInOrderWithThePlainBoxes)
             EXPECT_TRUE(opening.bClosed) << c.strTyped;
             ASSERT_EQ(type.m_listProfiles.size(), nBefore + 1) << c.strTyped;
             EXPECT_EQ(type.m_listProfiles.back()->m_strName, c.strKept);
+            EXPECT_EQ(Box(m_dlg, CZoktDlg::IDC_PROFILE)->currentText(), ToQString(c.strKept));
         } else {
             ASSERT_EQ(m_dlg.m_vecBoxes.size(), 1u) << c.strTyped;
             EXPECT_EQ(m_dlg.m_vecBoxes[0].strText, c.strBox) << c.strTyped;
@@ -391,8 +410,9 @@ TEST_F(ProfileCommandsTest, TheDialogIsTheTemplatesAndTheNameFieldStopsAtTwentyF
     ShowType(0, "User Defined");
     auto pDriver = CModalDialogDriver::When<CAddProfileDlg>([](CAddProfileDlg* pDialog) {
         EXPECT_EQ(pDialog->windowTitle(), QStringLiteral("Add Profile"));
-        auto* pLabel = pDialog->GetDlgItem(CAddProfileDlg::IDC_NAME_LABEL);
+        auto* pLabel = qobject_cast<QLabel*>(pDialog->GetDlgItem(CAddProfileDlg::IDC_NAME_LABEL));
         ASSERT_NE(pLabel, nullptr);
+        EXPECT_EQ(pLabel->text(), QStringLiteral("Profile Name"));
         EXPECT_EQ(pDialog->GetDlgItem(CAddProfileDlg::IDC_NAME), pDialog->NameEdit());
         auto* pOk = qobject_cast<QPushButton*>(pDialog->GetDlgItem(CTemplateDialog::IDOK));
         auto* pCancel = qobject_cast<QPushButton*>(pDialog->GetDlgItem(CTemplateDialog::IDCANCEL));
@@ -402,10 +422,12 @@ TEST_F(ProfileCommandsTest, TheDialogIsTheTemplatesAndTheNameFieldStopsAtTwentyF
         EXPECT_FALSE(pOk->isDefault());
         EXPECT_FALSE(pCancel->isDefault());
         EXPECT_EQ(pDialog->NameEdit()->maxLength(), 25);
-        EXPECT_TRUE(pDialog->NameEdit()->hasFocus());
+        QLineEdit* pEdit = pDialog->NameEdit();
+        EXPECT_TRUE(QTest::qWaitFor([pEdit] { return pEdit->hasFocus(); }, kFocusWaitMs));
         // The template's rectangles, in dialog units.
         CDialogUnits units(CDialogUnits::DialogFont());
         EXPECT_EQ(pDialog->size(), QSize(units.X(149), units.Y(82)));
+        EXPECT_EQ(pLabel->geometry(), units.ToPixels(7, 16, 41, 12));
         EXPECT_EQ(pDialog->NameEdit()->geometry(), units.ToPixels(57, 14, 70, 12));
         EXPECT_EQ(pOk->geometry(), units.ToPixels(22, 53, 50, 14));
         EXPECT_EQ(pCancel->geometry(), units.ToPixels(76, 53, 50, 14));

@@ -123,16 +123,21 @@ TEST_F(ProfileOnInstrumentTest, AProfileAddedAndEditedInTheWindowIsWrittenAndRea
         std::size_t nRead = type.m_listProfiles.size();
         ASSERT_LT(nRead, 8u);
 
-        // Added through the dialog, edited in the grid, made the power-on profile.
-        auto pDriver = CModalDialogDriver::When<CAddProfileDlg>([](CAddProfileDlg* pDialog) {
+        // Added through the dialog, edited in the grid, made the power-on profile. One family
+        // takes a name of the full 25 letters, most beyond ASCII.
+        const std::string strName = strFamily == "Norrim"
+                                        ? "Gr\xF6\xDF"
+                                          "e \xC4 \xD6 \xDC \xE9 \x80 \xDF \xF1 1234x"
+                                        : "Bed 7";
+        auto pDriver = CModalDialogDriver::When<CAddProfileDlg>([&](CAddProfileDlg* pDialog) {
             pDialog->NameEdit()->selectAll();
-            QTest::keyClicks(pDialog->NameEdit(), "Bed 7");
+            pDialog->NameEdit()->insert(ToQString(strName));
             QTest::keyClick(pDialog->NameEdit(), Qt::Key_Return);
         });
         QTest::mouseClick(m_dlg.GetDlgItem(CZoktDlg::IDC_ADD_PROFILE), Qt::LeftButton);
         ASSERT_EQ(type.m_listProfiles.size(), nRead + 1);
         const CProfile* pAdded = type.m_listProfiles.back().get();
-        ASSERT_EQ(pAdded->m_strName, "Bed 7");
+        ASSERT_EQ(pAdded->m_strName, strName);
         std::string strFile = pAdded->m_strFileName;
         ASSERT_TRUE(ShowActive(&m_dlg));
         std::vector<std::string> vecDefaults = Held(*pAdded);
@@ -161,7 +166,7 @@ TEST_F(ProfileOnInstrumentTest, AProfileAddedAndEditedInTheWindowIsWrittenAndRea
         // Removed again through the window: from the instrument and from the profile box.
         ChooseType("User Defined");
         auto* pProfiles = static_cast<QComboBox*>(m_dlg.GetDlgItem(CZoktDlg::IDC_PROFILE));
-        int nIndex = pProfiles->findText(QStringLiteral("Bed 7"));
+        int nIndex = pProfiles->findText(ToQString(strName));
         ASSERT_GE(nIndex, 0);
         pProfiles->setCurrentIndex(nIndex);
         emit pProfiles->activated(nIndex);
@@ -171,7 +176,7 @@ TEST_F(ProfileOnInstrumentTest, AProfileAddedAndEditedInTheWindowIsWrittenAndRea
         EXPECT_NE(std::find(vecRemoved.begin(), vecRemoved.end(), strFile), vecRemoved.end())
             << strFile;
         EXPECT_EQ(readType.m_listProfiles.size(), nBefore - 1);
-        EXPECT_EQ(pProfiles->findText(QStringLiteral("Bed 7")), -1);
+        EXPECT_EQ(pProfiles->findText(ToQString(strName)), -1);
         m_dlg.m_vecBoxes.clear();
         harness.Stop();
     }

@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -161,4 +163,34 @@ TEST_F(StatusLogTest, TheScrollRangeEndsNearTheWidestLinesText)
     EXPECT_LE(m_dlg.m_nMaxLogExtent, nText);
     // An ordinary 160-character line leaves no more than its own width of blank space.
     EXPECT_LE(m_dlg.m_nMaxLogExtent, 2 * metrics.horizontalAdvance(QString(160, QLatin1Char('e'))));
+}
+
+TEST_F(StatusLogTest, ProgressFromAnotherThreadNeverWaitsForTheWindow)
+{
+    // The trend download's sweep thread moves the bar while the window's thread may itself be
+    // waiting (for a worker it joins): a progress call that waited for the window would hang
+    // both. Here the window's thread handles nothing until the sweep-like thread is done.
+    std::promise<void> done;
+    std::future<void> future = done.get_future();
+    std::thread sweep([&] {
+        COwnerWindow* pWnd = &m_dlg;
+        pWnd->SetProgressRange(50);
+        for (int nPos = 0; nPos < 50; ++nPos)
+            pWnd->SetProgressPos(nPos);
+        done.set_value();
+    });
+    bool bReturned = future.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // A call that did wait is served now, so that the thread can end either way.
+    QElapsedTimer timer;
+    timer.start();
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    sweep.join();
+    EXPECT_TRUE(bReturned);
+    // The calls arrive, in order, once the window's thread runs again.
+    QCoreApplication::processEvents();
+    auto* pProgress = static_cast<QProgressBar*>(m_dlg.GetDlgItem(CZoktDlg::IDC_PROGRESS));
+    EXPECT_EQ(pProgress->maximum(), 50);
+    EXPECT_EQ(pProgress->value(), 49);
 }

@@ -3,12 +3,19 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "ModalDialogDriver.h"
@@ -327,6 +334,30 @@ TEST_F(WorkspaceCommandsTest, UnusableFilesChangeNoProfileAndGiveTheControlsBack
     EXPECT_EQ(m_dlg.m_vecBoxes[0].eIcon, MB_ICON_EXCLAMATION);
     EXPECT_EQ(Status(), "Failed load.");
     ExpectHomeAndEnabled("missing");
+
+    // A pipe is no file to open: nothing waits for a writer. Should the load wait after all,
+    // a writer that comes and goes at once ends the wait with an empty read.
+    m_dlg.m_vecBoxes.clear();
+    std::string strPipe = m_fixture.m_work / "pipe.wks";
+    ASSERT_EQ(::mkfifo(strPipe.c_str(), 0644), 0);
+    std::atomic<bool> bDone{false};
+    std::thread writer([&] {
+        while (!bDone) {
+            int fd = ::open(strPipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Load(strPipe);
+    bDone = true;
+    writer.join();
+    ASSERT_EQ(m_dlg.m_vecBoxes.size(), 1u);
+    EXPECT_EQ(m_dlg.m_vecBoxes[0].strText, "Could not open " + strPipe + ".");
+    EXPECT_EQ(Status(), "Failed load.");
+    ExpectHomeAndEnabled("pipe");
 }
 
 TEST_F(WorkspaceCommandsTest, AFamilyTheConfigurationLacksChangesNothing)
@@ -433,5 +464,30 @@ TEST_F(WorkspaceCommandsTest, TheSaveDialogTakesANewNameWithTheSuffixAndAsksBefo
     EXPECT_TRUE(pDriver->Ran());
     EXPECT_EQ(Status(), "Workspace saved.");
     EXPECT_TRUE(FileExists(m_fixture.m_work / "fresh.wks"));
+    EXPECT_EQ(GetCurrentFolder(), m_dlg.m_pInstrument->m_strWorkFolder);
+
+    // The file is there now: the dialog asks, and No keeps the file and the dialog open.
+    const std::string strFresh = m_fixture.m_work / "fresh.wks";
+    m_fixture.m_work.WriteFile("fresh.wks", "kept as it is");
+    m_dlg.SetDlgItemText(CZoktDlg::IDC_STATUS, "");
+    std::string strAsked;
+    bool bStayedOpen = false;
+    pDriver = CModalDialogDriver::When<QFileDialog>([&](QFileDialog* pDialog) {
+        pDialog->setDirectory(QString::fromStdString(m_fixture.m_work.Path()));
+        pDialog->selectFile(QStringLiteral("fresh.wks"));
+        auto pAsk = CModalDialogDriver::When<QMessageBox>([&](QMessageBox* pBox) {
+            strAsked = pBox->text().toStdString();
+            pBox->button(QMessageBox::No)->click();
+        });
+        static_cast<QDialog*>(pDialog)->accept();
+        bStayedOpen = pDialog->isVisible();
+        pDialog->reject();
+    });
+    Trigger(CZoktDlg::ID_SAVE_WORKSPACE);
+    EXPECT_NE(strAsked.find("fresh.wks"), std::string::npos) << strAsked;
+    EXPECT_TRUE(bStayedOpen);
+    EXPECT_EQ(Status(), "");
+    std::vector<unsigned char> vecKept = Bytes(strFresh);
+    EXPECT_EQ(std::string(vecKept.begin(), vecKept.end()), "kept as it is");
     EXPECT_EQ(GetCurrentFolder(), m_dlg.m_pInstrument->m_strWorkFolder);
 }

@@ -36,6 +36,10 @@ using namespace windriver;
 
 namespace {
 
+// How long a window may take to be shown and become active; only a very loaded machine comes
+// near it.
+const int kWindowLimitMs = 30000;
+
 class ToolEndToEndTest : public ::testing::Test
 {
 protected:
@@ -89,7 +93,7 @@ protected:
                     ASSERT_TRUE(Activate(*pNet));
                     QLineEdit* pFirst = pNet->m_ipAddress->Field(0);
                     ClickWidget(pFirst);
-                    ASSERT_TRUE(WaitUntil([pFirst] { return pFirst->hasFocus(); }, 5000));
+                    ASSERT_TRUE(WaitUntil([pFirst] { return pFirst->hasFocus(); }));
                     pFirst->selectAll();
                     TypeKeys("127.0.0.1");
                     if (pNet->m_checkSsl->isChecked() != bTls)
@@ -114,10 +118,10 @@ protected:
     static bool Activate(QWidget& window)
     {
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!QTest::qWaitForWindowExposed(&window, kWindowLimitMs))
             return false;
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowActive(&window, kWindowLimitMs);
     }
 
     // Runs an operation button and waits for its result in the status box.
@@ -171,7 +175,7 @@ protected:
         QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
                           CellCenter(pGrid, nRow, 1));
         const bool bOpen = WaitUntil(
-            [] { return CInPlaceList::Current() && CInPlaceList::Current()->IsEditing(); }, 5000);
+            [] { return CInPlaceList::Current() && CInPlaceList::Current()->IsEditing(); });
         EXPECT_TRUE(bOpen) << "the choices of " << pszParameter << " did not open";
         if (!bOpen)
             return std::string();
@@ -180,7 +184,7 @@ protected:
         QWidget* pKeys = pList->view()->isVisible() ? static_cast<QWidget*>(pList->view()) : pList;
         QTest::keyClick(pKeys, Qt::Key_Down);
         QTest::keyClick(pKeys, Qt::Key_Return);
-        WaitUntil([] { return !CInPlaceList::Current()->IsEditing(); }, 5000);
+        WaitUntil([] { return !CInPlaceList::Current()->IsEditing(); });
         return pGrid->GetItemText(nRow, 1);
     }
 

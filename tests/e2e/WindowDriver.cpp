@@ -60,7 +60,7 @@ void ClickMenuItem(CZoktDlg& dlg, const char* pszMenu, const char* pszItem)
     ASSERT_NE(pMenu, nullptr) << pszMenu;
     QTest::mouseClick(pBar, Qt::LeftButton, Qt::NoModifier,
                       pBar->actionGeometry(pMenu->menuAction()).center());
-    ASSERT_TRUE(WaitUntil([pMenu] { return pMenu->isVisible(); }, 5000)) << pszMenu;
+    ASSERT_TRUE(WaitUntil([pMenu] { return pMenu->isVisible(); })) << pszMenu;
     QAction* pItem = nullptr;
     for (QAction* pAction : pMenu->actions()) {
         if (pAction->text() == QString::fromLatin1(pszItem))
@@ -81,7 +81,7 @@ void ChooseWithMouse(QComboBox* pCombo, const char* pszText)
     ASSERT_GE(nIndex, 0) << pszText << " is not among " << listEntries.join(", ").toStdString();
     ClickWidget(pCombo);
     QAbstractItemView* pView = pCombo->view();
-    ASSERT_TRUE(WaitUntil([pView] { return pView->isVisible(); }, 5000)) << pszText;
+    ASSERT_TRUE(WaitUntil([pView] { return pView->isVisible(); })) << pszText;
     const QModelIndex index = pView->model()->index(nIndex, 0);
     pView->scrollTo(index);
     // An open list takes no click within a double-click time of opening (the click that

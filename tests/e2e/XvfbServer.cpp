@@ -44,8 +44,11 @@ bool CXvfbServer::Start(int nTimeoutMs)
     // dup2 clears close-on-exec on the copy the server keeps.
     posix_spawn_file_actions_adddup2(&actions, anPipe[1], kDisplayFd);
     const std::string strFd = std::to_string(kDisplayFd);
+    // The server ends by itself a few seconds after its last client has gone, so that a test
+    // process that crashes or is killed does not leave it running.
     std::vector<std::string> vecArgs = {
-        kXvfb, "-displayfd", strFd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+        kXvfb,          "-displayfd", strFd, "-screen",    "0",
+        "1280x1024x24", "-nolisten",  "tcp", "-terminate", "5",
     };
     std::vector<char*> vecArgv;
     for (std::string& strArg : vecArgs)

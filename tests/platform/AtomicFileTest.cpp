@@ -66,6 +66,9 @@ TEST(AtomicFile, AnyFailureKeepsTheOldFileAndLeavesNothingBehind)
         UNWRITABLE_FOLDER,
         WRITE_FAILS,
         TARGET_IS_FOLDER,
+        TARGET_IS_PIPE,
+        TARGET_READ_ONLY,
+        LINKS_IN_A_CIRCLE,
         NOT_COMMITTED,
     };
     struct Case
@@ -78,6 +81,9 @@ TEST(AtomicFile, AnyFailureKeepsTheOldFileAndLeavesNothingBehind)
         {"folder cannot be written", UNWRITABLE_FOLDER},
         {"a write fails half-way (file size limit)", WRITE_FAILS},
         {"target is a folder", TARGET_IS_FOLDER},
+        {"target is a pipe", TARGET_IS_PIPE},
+        {"target is read-only, in a folder its user may write", TARGET_READ_ONLY},
+        {"target is a link in a circle", LINKS_IN_A_CIRCLE},
         {"never committed", NOT_COMMITTED},
     };
     for (const Case& c : kCases) {
@@ -126,6 +132,44 @@ TEST(AtomicFile, AnyFailureKeepsTheOldFileAndLeavesNothingBehind)
             bWritten = WriteWhole(strFolder + "/sub.wks", vecNew);
             EXPECT_TRUE(FolderExists(strFolder + "/sub.wks")) << c.name;
             break;
+        case TARGET_IS_PIPE: {
+            // Writing into a pipe never ends; putting a file in its place would lose it.
+            const std::string strPipe = strFolder + "/pipe.wks";
+            ASSERT_EQ(::mkfifo(strPipe.c_str(), 0644), 0);
+            bWritten = WriteWhole(strPipe, vecNew);
+            struct stat st;
+            ASSERT_EQ(::lstat(strPipe.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name;
+            break;
+        }
+        case TARGET_READ_ONLY: {
+            // A child process as an ordinary user (root writes any file), for whom the folder
+            // is open but the file is not.
+            ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
+            ASSERT_EQ(::chmod(strFolder.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(strTarget.c_str(), 0444), 0);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (::geteuid() == 0 && ::setuid(65534) != 0)
+                    ::_exit(2);
+                ::_exit(WriteWhole(strTarget, vecNew) ? 1 : 0);
+            }
+            int nStatus = 0;
+            ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+            ASSERT_TRUE(WIFEXITED(nStatus)) << c.name;
+            ASSERT_NE(WEXITSTATUS(nStatus), 2) << c.name;
+            bWritten = WEXITSTATUS(nStatus) != 0;
+            struct stat st;
+            ASSERT_EQ(::stat(strTarget.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u) << c.name;
+            break;
+        }
+        case LINKS_IN_A_CIRCLE:
+            ASSERT_EQ(::symlink("b.wks", (strFolder + "/a.wks").c_str()), 0);
+            ASSERT_EQ(::symlink("a.wks", (strFolder + "/b.wks").c_str()), 0);
+            bWritten = WriteWhole(strFolder + "/a.wks", vecNew);
+            break;
         case NOT_COMMITTED: {
             CAtomicFile file;
             ASSERT_TRUE(file.Create(strTarget));
@@ -138,9 +182,73 @@ TEST(AtomicFile, AnyFailureKeepsTheOldFileAndLeavesNothingBehind)
         EXPECT_FALSE(bWritten) << c.name;
         EXPECT_EQ(ReadAll(strTarget), vecOld) << c.name;
         std::vector<std::string> vecLeft = Names(strFolder);
-        vecLeft.erase(std::remove(vecLeft.begin(), vecLeft.end(), "sub.wks"), vecLeft.end());
+        for (const char* pszMade : {"sub.wks", "pipe.wks", "a.wks", "b.wks"})
+            vecLeft.erase(std::remove(vecLeft.begin(), vecLeft.end(), pszMade), vecLeft.end());
         EXPECT_EQ(vecLeft, (std::vector<std::string>{"old.wks"})) << c.name;
     }
+}
+
+TEST(AtomicFile, ALinkStaysALinkAndTheFileItNamesIsReplaced)
+{
+    CTempFolder temp;
+    ASSERT_TRUE(CreateFolder(temp / "here"));
+    ASSERT_TRUE(CreateFolder(temp / "there"));
+    temp.WriteFile("there/real.wks", "old bytes");
+    ASSERT_EQ(::chmod((temp / "there/real.wks").c_str(), 0600), 0);
+    // A link by a relative path, through a second link by an absolute one; and a link to a
+    // file not there yet.
+    ASSERT_EQ(::symlink("../there/real.wks", (temp / "here/middle.wks").c_str()), 0);
+    ASSERT_EQ(::symlink((temp / "here/middle.wks").c_str(), (temp / "here/ws.wks").c_str()), 0);
+    ASSERT_EQ(::symlink("../there/later.wks", (temp / "here/later.wks").c_str()), 0);
+    const std::vector<unsigned char> vecNew = {7, 8, 9};
+
+    EXPECT_TRUE(WriteWhole(temp / "here/ws.wks", vecNew));
+    EXPECT_TRUE(WriteWhole(temp / "here/later.wks", vecNew));
+
+    for (const char* pszLink : {"here/ws.wks", "here/middle.wks", "here/later.wks"}) {
+        struct stat st;
+        ASSERT_EQ(::lstat((temp / pszLink).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << pszLink;
+        EXPECT_EQ(ReadAll(temp / pszLink), vecNew) << pszLink;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat((temp / "there/real.wks").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Names(temp / "here"),
+              (std::vector<std::string>{"later.wks", "middle.wks", "ws.wks"}));
+    EXPECT_EQ(Names(temp / "there"), (std::vector<std::string>{"later.wks", "real.wks"}));
+}
+
+TEST(AtomicFile, TakesAnotherNameWhenTheNewFilesNameIsTaken)
+{
+    CTempFolder temp;
+    temp.WriteFile("victim", "not to be touched");
+    const std::string strTarget = temp / "ws.wks";
+    // The name the next new file would take, seen while one waits uncommitted.
+    std::string strWaiting;
+    {
+        CAtomicFile file;
+        ASSERT_TRUE(file.Create(strTarget));
+        for (const std::string& strName : Names(temp.Path())) {
+            if (strName != "victim")
+                strWaiting = strName;
+        }
+    }
+    ASSERT_EQ(strWaiting.rfind(".zokt-", 0), 0u) << strWaiting;
+    const std::size_t nDash = strWaiting.rfind('-');
+    const unsigned nNext = static_cast<unsigned>(std::stoul(strWaiting.substr(nDash + 1))) + 1;
+    const std::string strStem = strWaiting.substr(0, nDash + 1);
+    // The next names are taken: by a file and by a link to another file.
+    temp.WriteFile(strStem + std::to_string(nNext) + ".tmp", "someone else's");
+    ASSERT_EQ(::symlink((temp / "victim").c_str(),
+                        (temp / (strStem + std::to_string(nNext + 1) + ".tmp")).c_str()),
+              0);
+
+    EXPECT_TRUE(WriteWhole(strTarget, {1, 2, 3}));
+    EXPECT_EQ(ReadAll(strTarget), (std::vector<unsigned char>{1, 2, 3}));
+    const std::vector<unsigned char> vecVictim = ReadAll(temp / "victim");
+    EXPECT_EQ(std::string(vecVictim.begin(), vecVictim.end()), "not to be touched");
+    EXPECT_EQ(Names(temp.Path()).size(), 4u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/SerialPort.h"
 #include "support/PtyPair.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -116,6 +117,36 @@ TEST(SerialPort, DeviceNamesOfPortNumbersAndTheListing)
             strDevice.rfind("/dev/ttyACM", 0) == 0 || strDevice.rfind("/dev/serial/by-id/", 0) == 0;
         EXPECT_TRUE(bKnown) << strDevice;
     }
+}
+
+// The listing over a device folder of our own: which names count, the ttyS devices without a
+// UART left out, each group in the order of its numbers, the stable names last.
+TEST(SerialPort, ListsTheSerialDevicesOfADeviceFolder)
+{
+    CTempFolder tmp;
+    for (const char* pszName : {"ttyS0", "ttyS1", "ttyS2", "ttyS10", "ttyS", "ttySx", "ttyS1a",
+                                "tty0", "ttyUSB10", "ttyUSB0", "ttyUSB2", "ttyACM0", "ttyAMA0",
+                                "serial/by-id/usb-FTDI_B-if00", "serial/by-id/usb-FTDI_A-if00"})
+        tmp.WriteFile(std::string("dev/") + pszName, "");
+    // The kernel's UART type of each ttyS: 0 is no hardware; a device without a record counts.
+    tmp.WriteFile("tty/ttyS0/type", "4\n");
+    tmp.WriteFile("tty/ttyS1/type", "0\n");
+    tmp.WriteFile("tty/ttyS2/type", "4\n");
+    const std::string strDev = tmp / "dev";
+    const std::vector<std::string> vecExpected = {
+        strDev + "/ttyS0",
+        strDev + "/ttyS2",
+        strDev + "/ttyS10",
+        strDev + "/ttyUSB0",
+        strDev + "/ttyUSB2",
+        strDev + "/ttyUSB10",
+        strDev + "/ttyACM0",
+        strDev + "/serial/by-id/usb-FTDI_A-if00",
+        strDev + "/serial/by-id/usb-FTDI_B-if00",
+    };
+    EXPECT_EQ(CSerialPort::ListDevices(strDev, tmp / "tty"), vecExpected);
+    // Nothing present: an empty list, also without the folders.
+    EXPECT_TRUE(CSerialPort::ListDevices(tmp / "none", tmp / "none").empty());
 }
 
 } // namespace

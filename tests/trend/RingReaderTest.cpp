@@ -123,6 +123,60 @@ TEST(RingReader, RefillsItsWindowAcrossTheWholeFile)
     }
 }
 
+// The sample reads of the trend exports take runs of whole samples from the window and read on
+// with Next when a run ends: the bytes are those ReadNext gives one sample at a time, across
+// window refills, the end of an extent that is no multiple of the width, and the wrap.
+TEST(RingReader, RunsAndInPlaceReadsGiveTheBytesOfReadNext)
+{
+    CTempFolder temp;
+    const std::string strPath = temp.WriteFile("samples.dat", Bytes(1000));
+    struct Case
+    {
+        std::size_t nWidth;
+        std::size_t nBuffer;
+        std::uint64_t nExtent; // 0: the file
+        std::uint64_t nStart;
+    };
+    const Case kCases[] = {
+        {4, 64, 0, 0}, {4, 64, 998, 6}, {2, 16, 0, 999}, {1, 100, 333, 10}, {4, 4096, 0, 997},
+    };
+    for (const Case& c : kCases) {
+        CRingReader expected;
+        CRingReader runs;
+        ASSERT_TRUE(expected.Open(strPath, c.nBuffer));
+        ASSERT_TRUE(runs.Open(strPath, c.nBuffer));
+        for (CRingReader* p : {&expected, &runs}) {
+            if (c.nExtent != 0) {
+                p->SetExtent(c.nExtent);
+            }
+            p->SetPosition(c.nStart);
+        }
+        const unsigned char* pRun = nullptr;
+        std::size_t nRunLeft = 0;
+        for (int i = 0; i < 700; ++i) {
+            unsigned char abyExpected[4] = {};
+            const bool bExpected = expected.ReadNext(abyExpected, c.nWidth);
+            if (nRunLeft == 0) {
+                nRunLeft = runs.TakeRun(c.nWidth, pRun);
+            }
+            const unsigned char* p = nullptr;
+            if (nRunLeft != 0) {
+                p = pRun;
+                pRun += c.nWidth;
+                --nRunLeft;
+            } else {
+                p = runs.Next(c.nWidth);
+            }
+            ASSERT_EQ(p != nullptr, bExpected) << "width " << c.nWidth << " read " << i;
+            if (bExpected) {
+                ASSERT_EQ(std::string(p, p + c.nWidth),
+                          std::string(abyExpected, abyExpected + c.nWidth))
+                    << "width " << c.nWidth << " read " << i;
+            }
+        }
+    }
+}
+
 TEST(RingReader, OnlyRegularFilesOpen)
 {
     CTempFolder temp;

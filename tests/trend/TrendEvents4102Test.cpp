@@ -30,6 +30,11 @@ TEST(TrendEvents4102, RowsOfSamplesAcrossSessionsAndGaps)
             EXPECT_EQ(rowMap.RowOf(sampleRow.first), sampleRow.second)
                 << c.pszName << ", sample " << sampleRow.first;
         }
+        // The map walks on from the last sample asked for; asked backwards it starts over.
+        for (auto it = c.vecSampleRows.rbegin(); it != c.vecSampleRows.rend(); ++it) {
+            EXPECT_EQ(rowMap.RowOf(it->first), it->second)
+                << c.pszName << ", sample " << it->first << " asked backwards";
+        }
     }
 }
 
