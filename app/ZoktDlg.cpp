@@ -76,11 +76,11 @@ CZoktDlg::CZoktDlg(QWidget* pParent) : QDialog(pParent)
 CZoktDlg::~CZoktDlg()
 {
     // A running worker uses the instrument, the connections and the window: it ends first,
-    // its calls to the window still being served.
-    while (!m_bWorkerDone)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (m_workerThread.joinable())
-        m_workerThread.join();
+    // its calls to the window still being served. Its end arrives here, where the window is
+    // half gone: it is only joined, and shows and changes nothing.
+    m_bDestroying = true;
+    while (m_workerThread.joinable())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     qApp->removeEventFilter(this);
     // An edit still open is dropped: the profiles go with the window.
     m_pParamGrid->blockSignals(true);

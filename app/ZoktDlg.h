@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
@@ -409,7 +408,7 @@ private:
     bool m_bOperationRunning = false;
     // The worker of the operation that runs; joined when its end has arrived.
     std::thread m_workerThread;
-    std::atomic<bool> m_bWorkerDone{true};
+    bool m_bDestroying = false;
     // States of the controls an operation turns off beyond DisableControls.
     std::vector<std::pair<QWidget*, bool>> m_vecHeldStates;
     bool m_bEndedDuringInit = false;

@@ -114,10 +114,8 @@ void CZoktDlg::StartOperation()
     CommitOpenEdits();
     if (!PrepareOperation(run))
         return;
-    m_bWorkerDone = false;
     m_workerThread = std::thread([this, run]() mutable {
         run.nResult = DoOperation(run);
-        m_bWorkerDone = true;
         QMetaObject::invokeMethod(
             this, [this, run] { EndOperation(run); }, Qt::QueuedConnection);
     });
@@ -262,6 +260,8 @@ void CZoktDlg::EndOperation(const SOperationRun& run)
 {
     if (m_workerThread.joinable())
         m_workerThread.join();
+    if (m_bDestroying)
+        return;
     ReleaseControls();
     std::string strResult = OperationResultText(run.nCode, run.nResult);
     switch (run.nCode) {

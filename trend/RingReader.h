@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-// Asks the processor to fetch the memory a cache line past p; never faults, whatever lies there.
+// Asks the processor to fetch the memory two cache lines past p; never faults, whatever lies
+// there.
 inline void PrefetchAhead(const unsigned char* p)
 {
 #if defined(__GNUC__)
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 64));
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 128));
 #else
     (void)p;
 #endif

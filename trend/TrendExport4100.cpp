@@ -80,6 +80,10 @@ const unsigned char* NextSample41xx(SColumn41xx& col)
         const unsigned char* p = col.pRun;
         col.pRun += col.nWidth;
         --col.nRunLeft;
+        // As the 4102-4105 export: the line after next, on entering a line.
+        if ((reinterpret_cast<std::uintptr_t>(p) & 63) < col.nWidth) {
+            PrefetchAhead(p);
+        }
         return p;
     }
     if (col.bRing) {

@@ -147,9 +147,11 @@ const unsigned char* NextSample(SColumn& col)
     const unsigned char* p = col.pRun;
     col.pRun += col.nWidth;
     --col.nRunLeft;
-    // The rows in between write far more than the caches hold: the run's next line is asked
-    // for now, so that it is there when its samples come.
-    PrefetchAhead(p);
+    // The rows in between write far more than the caches hold: on entering a line of the
+    // window the one after next is asked for, so that it is there when its samples come.
+    if ((reinterpret_cast<std::uintptr_t>(p) & 63) < col.nWidth) {
+        PrefetchAhead(p);
+    }
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -632,4 +633,39 @@ TEST(OperationsLifetimeTest, TheWindowGoesOnlyAfterItsWorker)
     bWindowGone = true;
     opener.join();
     EXPECT_FALSE(bGoneBeforeOpen);
+}
+
+TEST(OperationsLifetimeTest, AnEndArrivingWhileTheWindowGoesShowsNothing)
+{
+    CWindowFixture fixture;
+    auto pDlg = std::make_unique<CTestZoktDlg>();
+    ASSERT_TRUE(pDlg->OnInitDialog());
+    ASSERT_TRUE(pDlg->SelectInstrument(2));
+    CInstrument& instrument = *pDlg->m_pInstrument;
+    CProfileType& type = instrument.m_aProfileTypes[static_cast<std::size_t>(
+        instrument.FindProfileTypeIndex("User Defined"))];
+    type.AssignProfileFileName(AddDefaultProfile(type, "Bed 1"), 8, pDlg.get());
+    Box(*pDlg, CZoktDlg::IDC_PROFILE_TYPE)
+        ->setCurrentIndex(instrument.FindProfileTypeIndex("User Defined"));
+    pDlg->OnSelchangeProfileType();
+    // A failed remove would ask whether to remove locally; the window's own box is gone with
+    // the test window, so a box would be a real one, which this timer answers and counts.
+    COperationGate gate;
+    CFakeInstrument* pFake = pDlg->Fake(2);
+    pFake->m_pGate = &gate;
+    pFake->m_mapResults["OnRemove Custom1.prf"] = 0;
+    pDlg->OnRemoveProfile();
+    ASSERT_TRUE(gate.WaitArrived(kEndWaitMs));
+    int nBoxes = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget* pModal = QApplication::activeModalWidget()) {
+            ++nBoxes;
+            pModal->close();
+        }
+    });
+    watcher.start(20);
+    QTimer::singleShot(100, [&] { gate.Open(); });
+    pDlg.reset();
+    EXPECT_EQ(nBoxes, 0);
 }
