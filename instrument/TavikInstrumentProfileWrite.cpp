@@ -432,8 +432,7 @@ int CTavikInstrument::WriteProfileFiles()
     // A file left from an earlier write would be sent with this write's files.
     std::string strKept;
     if (!DeleteProfileFiles(m_strOutDir, &strKept)) {
-        ReportStatusLine(m_pMainWnd,
-                         Format("%s could not be deleted; nothing is written.", strKept.c_str()));
+        ReportStatusLine(m_pMainWnd, Format(g_pszNotDeleted, strKept.c_str()));
         return 0;
     }
     const SOutputFile* pPowerOn = nullptr;

@@ -2,9 +2,11 @@
 #include "instrument/ConfigTypeGuard.h"
 #include "instrument/CustomProfileCount.h"
 #include "instrument/ProfileFileText.h"
+#include "instrument/StatusLine.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Numbers.h"
 #include "platform/SystemMessage.h"
 
 namespace {
@@ -60,10 +62,13 @@ int CTavikInstrument::OnWrite()
     }
     // A copy left from an earlier read must not stand in for the instrument's current modes
     // when the instrument sends none: the write would take another time's format and modes.
-    // The reading finds the file in any letter case, so every spelling of it goes.
+    // The reading finds the file in any letter case, so every spelling of it goes; a copy that
+    // stays would be read as this write's, so it stops the write.
     for (const SFileEntry& entry : ListFolder(m_strInDir, g_pszDefaultProfile)) {
-        if (!entry.bFolder) {
-            DeleteFileAt(JoinPath(m_strInDir, entry.strName));
+        if (!entry.bFolder && !DeleteFileAt(JoinPath(m_strInDir, entry.strName))) {
+            ReportStatusLine(m_pMainWnd, Format(g_pszNotDeleted, entry.strName.c_str()));
+            DisconnectAfterOperation();
+            return 0;
         }
     }
     if (m_session.ReadProfiles(kReadDefaultProfile) == 0) {

@@ -155,7 +155,8 @@ SFolderChoice ChooseFolder(int nKind, int nType, bool bNorrimNew, bool bModel1)
 // Kinds 2 to 4 (nCert 0 to 2) for configuration types 0 to 4.
 bool AcceptCert(int nCert, int nType, const std::string& strLower, std::string& strSent)
 {
-    if (nType < 0 || nType > 4 || !EndsWith(strLower, kCertEndings[nCert][nType])) {
+    if (nType < kConfigNetwork || nType > kConfigZrsServer ||
+        !EndsWith(strLower, kCertEndings[nCert][nType])) {
         return false;
     }
     strSent = kCertNames[nCert][nType];
@@ -185,18 +186,19 @@ bool AcceptFile(int nKind, int nType, bool bNew, const std::string& strModel,
     case 6:
     case 7:
     case 8:
-        return bNew && nType <= 2 && AcceptCert(nKind - 6, nType, strLower, strSent);
+        return bNew && nType <= kConfigSslServer && AcceptCert(nKind - 6, nType, strLower, strSent);
     case 9:
     case 10:
     case 11:
         strSent = kCorbridgeNames[nKind - 9];
-        return bNew && nType == 5 && EndsWith(strLower, kCorbridgeEndings[nKind - 9]);
+        return bNew && nType == kConfigCorbridge &&
+               EndsWith(strLower, kCorbridgeEndings[nKind - 9]);
     case 12:
         strSent = strLower;
         return strLower == "patientscoretemplate.xml";
     case 13:
         strSent = "ADTPolicy.json";
-        return bNew && nType == 7 && EndsWith(strLower, ".json");
+        return bNew && nType == kConfigPolicy && EndsWith(strLower, ".json");
     case 14:
         strSent = strLower;
         return strLower == "vpntap.cfg";
@@ -268,10 +270,10 @@ void UploadClass(int nKind, int nType, unsigned char& nClass, unsigned char& nSu
     } else if (nKind == 13) {
         nClass = 0x0A;
         nSubclass = 1;
-    } else if (nKind >= 2 && nKind <= 4 && nType == 3) {
+    } else if (nKind >= 2 && nKind <= 4 && nType == kConfigZrsClient) {
         nClass = 4;
         nSubclass = 7;
-    } else if (nKind >= 2 && nKind <= 4 && nType == 4) {
+    } else if (nKind >= 2 && nKind <= 4 && nType == kConfigZrsServer) {
         nClass = 4;
         nSubclass = 6;
     } else {

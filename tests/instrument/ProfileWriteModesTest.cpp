@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "instrument/ConfigFileLoader.h"
 #include "instrument/CustomProfileCount.h"
+#include "support/PermissionBound.h"
 #include "tests/instrument/OperationRig.h"
 #include "tests/instrument/ProfileFileBench.h"
 
@@ -49,6 +52,34 @@ std::string Default3(const std::string& strSystemMode)
            strSystemMode + ",1,1,#INFOTYPE_INST_SYSTEM_MODE,\n";
 }
 
+// Loads the small Norrim configuration into the rig's instrument and gives it one profile, the
+// Adult profile of format 2 read from InDir, as its power-on profile.
+::testing::AssertionResult LoadPowerOnAdult(COperationRig& rig)
+{
+    CTavikInstrument& I = rig.Instrument();
+    {
+        CRigInstrumentOwner owner(I);
+        CConfigFileLoader loader(owner, &rig.Wnd());
+        if (!loader.LoadConfigText("ZOKT.cfg", MiniConfig("Norrim"))) {
+            return ::testing::AssertionFailure() << "the configuration did not load";
+        }
+    }
+    rig.PutFile("InDir/Adult1.prf", kAdult2);
+    if (!I.LoadProfileFile("Adult1.prf")) {
+        return ::testing::AssertionFailure() << "Adult1.prf did not load";
+    }
+    const int nAdult = I.FindProfileTypeIndex("Adult");
+    if (nAdult < 0) {
+        return ::testing::AssertionFailure() << "no Adult type";
+    }
+    CProfileType& adult = I.m_aProfileTypes[static_cast<std::size_t>(nAdult)];
+    if (adult.m_listProfiles.size() != 1u) {
+        return ::testing::AssertionFailure() << adult.m_listProfiles.size() << " Adult profiles";
+    }
+    adult.m_listProfiles.front()->m_bPowerOn = 1;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(ProfileWriteModes, CopyLeftInInputFolderIsNotTakenForTheInstrumentsModes)
@@ -84,18 +115,7 @@ TEST(ProfileWriteModes, CopyLeftInInputFolderIsNotTakenForTheInstrumentsModes)
         rig.Config().vecProfiles = store;
         ASSERT_TRUE(rig.Start());
         CTavikInstrument& I = rig.Instrument();
-        {
-            CRigInstrumentOwner owner(I);
-            CConfigFileLoader loader(owner, &rig.Wnd());
-            ASSERT_TRUE(loader.LoadConfigText("ZOKT.cfg", MiniConfig("Norrim")));
-        }
-        rig.PutFile("InDir/Adult1.prf", kAdult2);
-        ASSERT_TRUE(I.LoadProfileFile("Adult1.prf"));
-        const int nAdult = I.FindProfileTypeIndex("Adult");
-        ASSERT_GE(nAdult, 0);
-        CProfileType& adult = I.m_aProfileTypes[static_cast<std::size_t>(nAdult)];
-        ASSERT_EQ(adult.m_listProfiles.size(), 1u);
-        adult.m_listProfiles.front()->m_bPowerOn = 1;
+        ASSERT_TRUE(LoadPowerOnAdult(rig));
         I.m_strProfileVersion = c.pszVersionHeld;
         rig.PutFile(std::string("InDir/") + c.pszCopy, Default3("1"));
         rig.PutFile("OutDir/Custom1.prf", "kept from the last write");
@@ -121,5 +141,63 @@ TEST(ProfileWriteModes, CopyLeftInInputFolderIsNotTakenForTheInstrumentsModes)
         EXPECT_EQ(FileText(rig.WorkPath("InDir/defaultprofile.prf")), Default3("7"));
         EXPECT_EQ(FileText(rig.WorkPath("OutDir/defaultprofile.prf")), Default3("7"));
         EXPECT_EQ(rig.UploadNames(), rig.FilesIn("OutDir"));
+    }
+}
+
+// A copy that cannot be deleted would be read as the instrument's modes of this write when the
+// instrument sends none, and keeps the instrument's own from being stored when it sends one.
+// The write stops with the copy's name before anything is fetched, written or sent. The copy
+// is another user's, in a sticky input folder that everyone may write to.
+TEST(ProfileWriteModes, CopyThatCannotBeDeletedStopsTheWrite)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's file needs root to make";
+    }
+    for (const bool bInstrumentSendsModes : {false, true}) {
+        SCOPED_TRACE(bInstrumentSendsModes ? "instrument sends its modes"
+                                           : "instrument sends none");
+        COperationRig rig(ELink::Tcp, "Norrim");
+        SimFileList store = {{"Adult1.prf", Bytes(kAdult2)}};
+        if (bInstrumentSendsModes) {
+            store.push_back({"defaultprofile.prf", Bytes(Default3("7"))});
+        }
+        rig.Config().vecProfiles = store;
+        CTavikInstrument& I = rig.Instrument();
+        ASSERT_TRUE(LoadPowerOnAdult(rig));
+        I.m_strProfileVersion = "2";
+        const std::string strCopy = rig.PutFile("InDir/defaultprofile.prf", Default3("1"));
+        const std::string strInDir = rig.WorkPath("InDir");
+        rig.PutFile("OutDir/Custom1.prf", "kept from the last write");
+        const uid_t nOther = 65534;
+        ASSERT_EQ(::chown(strCopy.c_str(), nOther, nOther), 0);
+        ASSERT_EQ(::chmod(strCopy.c_str(), 0644), 0);
+        ASSERT_EQ(::chown(strInDir.c_str(), nOther, nOther), 0);
+        ASSERT_EQ(::chmod(strInDir.c_str(), 01777), 0);
+        rig.Wnd().Clear();
+        g_nCustomProfileCount = 0;
+
+        // The simulator runs in the child, which has no threads but its own.
+        const int nResult = RunBoundByPermissions([&] {
+            if (!rig.Start()) {
+                return 255;
+            }
+            const int nWritten = I.OnWrite();
+            rig.Stop();
+            const bool bTold = rig.Wnd().StatusLines() ==
+                               std::vector<std::string>{
+                                   "defaultprofile.prf could not be deleted; nothing is written."};
+            // Only the queries went out: no file read (0x73), no upload (0x72).
+            bool bNothingFetched = rig.Sim().Uploads().empty();
+            for (const std::pair<int, int>& code : rig.RequestCodes()) {
+                bNothingFetched = bNothingFetched && code.first != 0x73 && code.first != 0x72;
+            }
+            return nWritten | (bTold ? 2 : 0) | (bNothingFetched ? 4 : 0);
+        });
+        ::chmod(strInDir.c_str(), 0755);
+        ::chown(strInDir.c_str(), 0, 0);
+        EXPECT_EQ(nResult, 6) << "bit 0: the result, bit 1: the line, bit 2: nothing fetched";
+        EXPECT_EQ(rig.FilesIn("OutDir"), std::vector<std::string>{"Custom1.prf"});
+        EXPECT_EQ(FileText(rig.WorkPath("OutDir/Custom1.prf")), "kept from the last write");
+        EXPECT_EQ(FileText(strCopy), Default3("1"));
     }
 }

@@ -404,6 +404,9 @@ TEST_F(SslConnectionTest, PeerThatClosesEndsTheWaitAsAFailedLink)
         EXPECT_EQ(conn.Read(ab, sizeof(ab), 5000), 0) << bCloseNotify;
         EXPECT_LT(ElapsedMs(tStart), 1500) << bCloseNotify;
         EXPECT_TRUE(conn.IsLinkLost()) << bCloseNotify;
+        // A close is no refusal of our certificate: only an alert says that.
+        EXPECT_FALSE(conn.IsLinkRefused()) << bCloseNotify;
+        EXPECT_TRUE(wnd.StatusLines().empty()) << bCloseNotify;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(conn.Write(kRequest.data(), static_cast<int>(kRequest.size())), 0);
         }

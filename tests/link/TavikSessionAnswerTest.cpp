@@ -236,6 +236,34 @@ TEST(TavikSessionWait, AnswerReplacesTheReadBytesInTheFrameBuffer)
     }
 }
 
+// Bytes behind an answer belong to the request they arrived for. A further wait for the same
+// request (no new request written) takes the frame that lies there; the wait for a new request
+// starts afresh, so an answer left from the last one is never taken for the new one's.
+TEST(TavikSessionWait, OnlyAFurtherWaitTakesWhatLiesBehindTheLastAnswer)
+{
+    const Bytes kLeftBehind = Frame({0x10, 0x10, 0x20});
+    const Bytes kNewAnswer = Frame({0x10, 0x10, 0x29});
+    for (const bool bFurtherWait : {true, false}) {
+        SCOPED_TRACE(bFurtherWait ? "further wait" : "new request");
+        SSessionFixture f;
+        f.connection.Queue(Join({kRevisionAnswer, kLeftBehind}));
+        f.connection.Queue(kNewAnswer);
+        PlaceRequest(f.session, 0x10, 0);
+        ASSERT_EQ(f.session.WaitForResponse(), 1);
+        EXPECT_EQ(f.session.m_wProtocolRev, 0x1035);
+        if (bFurtherWait) {
+            EXPECT_EQ(f.session.WaitForNextResponse(), 1);
+            EXPECT_EQ(f.session.m_wProtocolRev, 0x1020);
+        } else {
+            PlaceRequest(f.session, 0x10, 0);
+            EXPECT_EQ(f.session.WaitForResponse(), 1);
+            EXPECT_EQ(f.session.m_wProtocolRev, 0x1029);
+        }
+        EXPECT_EQ(g_nCommStatus, COMM_SUCCESS);
+        EXPECT_TRUE(f.window.Boxes().empty());
+    }
+}
+
 TEST(TavikSessionWait, NakRecordsTheCodeWithoutBoxOrStatus)
 {
     SSessionFixture f;
