@@ -12,6 +12,7 @@
 #include "instrument/ValueTypes.h"
 #include "platform/IpAddress.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 namespace {
 // The SpO2 high limit, low limit and third limit: an edit of one of them revalidates its
@@ -34,11 +35,6 @@ bool FocusInside(const QWidget* pGrid)
 {
     const QWidget* pFocus = QApplication::focusWidget();
     return pFocus && (pFocus == pGrid || pGrid->isAncestorOf(pFocus));
-}
-
-bool Has(const std::string& str, const char* pszPart)
-{
-    return str.find(pszPart) != std::string::npos;
 }
 
 bool IsScheduleEntry(const CParamControl& control)
@@ -227,13 +223,14 @@ void CZoktDlg::OnParamItemChanged(CProfileType* pType, int nPos, const std::stri
     std::uint32_t dwId = HexValue(pControl->m_strInfoTypeId);
     std::uint32_t dwKey = HexValue(pControl->m_strKey);
 
-    if (Has(pControl->m_strInfoType, "USB_PORT") && UsbProtocolTaken(pType, *pControl, strText)) {
+    if (Contains(pControl->m_strInfoType, "USB_PORT") &&
+        UsbProtocolTaken(pType, *pControl, strText)) {
         // The previous protocol stays; nothing else happens.
         SetControlValue(pType, nPos, StoredValue(pType, nPos));
         ShowPlainMessage(this, "The same USB Protocol cannot be assigned to both USB ports.");
         return;
     }
-    if (Has(pControl->m_strInfoType, "HEMX_UNIT"))
+    if (Contains(pControl->m_strInfoType, "HEMX_UNIT"))
         ApplyHemxUnit(pType, strText);
     if (!IsLinkedLimit(dwId))
         m_bFollowLinked = false;
@@ -273,8 +270,9 @@ bool CZoktDlg::UsbProtocolTaken(CProfileType* pType, const CParamControl& edited
         return false;
     for (std::size_t i = 0; i < pType->m_pControls.size(); ++i) {
         const CParamControl& other = *pType->m_pControls[i];
-        if (other.m_strInfoType != edited.m_strInfoType && Has(other.m_strInfoType, "USB_PORT") &&
-            Has(other.m_strInfoType, "PROTOCOL") &&
+        if (other.m_strInfoType != edited.m_strInfoType &&
+            Contains(other.m_strInfoType, "USB_PORT") &&
+            Contains(other.m_strInfoType, "PROTOCOL") &&
             StoredValue(pType, static_cast<int>(i)) == strText)
             return true;
     }
@@ -285,7 +283,7 @@ void CZoktDlg::ApplyHemxUnit(CProfileType* pType, const std::string& strUnit)
 {
     for (std::size_t i = 0; i < pType->m_pControls.size(); ++i) {
         CParamControl& precision = *pType->m_pControls[i];
-        if (!Has(precision.m_strInfoType, "HEMX_PRECISION"))
+        if (!Contains(precision.m_strInfoType, "HEMX_PRECISION"))
             continue;
         // Grams per litre are shown in whole units only.
         if (strUnit == "g/L") {
@@ -358,7 +356,7 @@ void CZoktDlg::ApplyEnumRules(CProfileType* pType, int nPos, const std::string& 
             OnParamItemChanged(pType, nLinked, StoredValue(pType, nLinked));
     }
 
-    if (Has(pControl->m_strInfoType, "HISTOGRAM") && m_pInstrument)
+    if (Contains(pControl->m_strInfoType, "HISTOGRAM") && m_pInstrument)
         AdjustHistogram(pType, nPos);
 
     if (m_pInstrument && m_pInstrument->m_strFamily == "Norrim" && pProfile &&

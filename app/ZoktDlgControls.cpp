@@ -12,13 +12,6 @@
 #include "platform/Text1252.h"
 
 namespace {
-std::string Lower(std::string str)
-{
-    for (char& c : str)
-        c = ToLower1252(c);
-    return str;
-}
-
 bool IsOneOf(const std::string& str, std::initializer_list<const char*> listNames)
 {
     for (const char* pszName : listNames) {
@@ -37,7 +30,7 @@ void CZoktDlg::UpdateControls()
     CProfileType* pType = GetCurrentProfileType();
     CProfile* pProfile = GetCurrentProfile(pType);
     if (pProfile && pType->m_nProfiles >= 1) {
-        std::string strLower = Lower(pType->m_strName);
+        std::string strLower = ToLower1252(pType->m_strName);
         if (!IsOneOf(strLower, {"instrument", "cchd", "vitalsignscheck"})) {
             m_pPowerOn->setEnabled(true);
             m_pApplyAll->setEnabled(m_pInstrument->CountRegularProfileTypes() > 1);

@@ -11,13 +11,9 @@
 #include "instrument/CustomProfileCount.h"
 #include "instrument/Instrument.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 namespace {
-bool Contains(const std::string& str, const char* pszPart)
-{
-    return str.find(pszPart) != std::string::npos;
-}
-
 // Types whose controls all have rows: they carry no profile-label control.
 bool IsSpecialType(const std::string& strName)
 {

@@ -10,6 +10,7 @@
 #include "instrument/InstrumentFamily.h"
 #include "instrument/ValueTypes.h"
 #include "platform/Files.h"
+#include "platform/Text1252.h"
 
 void EnsureApplication()
 {
@@ -218,9 +219,7 @@ int CFakeInstrument::CountRegularProfileTypes()
         const CProfileType& type = m_aProfileTypes[static_cast<std::size_t>(i)];
         if (type.m_listProfiles.empty())
             continue;
-        std::string strName = type.m_listProfiles.front()->m_strName;
-        for (char& c : strName)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string strName = ToLower1252(type.m_listProfiles.front()->m_strName);
         if (strName != "instrument" && strName != "vitalsignscheck" && strName != "cchd")
             ++nCount;
     }
