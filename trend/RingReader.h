@@ -110,12 +110,16 @@ public:
 private:
     // A sample read of the trend exports, the common case: the bytes lie in the window, before
     // the end of the ring. They are taken (the position moves on); null when they are not all
-    // there.
+    // there. The bounds are compared by what is left, never by a sum, which a position near
+    // the top of its range would carry round to a small number.
     const unsigned char* TakeFromWindow(std::size_t nCount)
     {
+        if (nCount == 0 || m_nPos < m_nBufferStart || m_nPos > m_nEnd) {
+            return nullptr;
+        }
         const std::uint64_t nInto = m_nPos - m_nBufferStart;
-        if (nCount == 0 || m_nPos < m_nBufferStart || nInto + nCount > m_vecBuffer.size() ||
-            m_nPos + nCount > m_nEnd) {
+        if (nInto > m_vecBuffer.size() || nCount > m_vecBuffer.size() - nInto ||
+            nCount > m_nEnd - m_nPos) {
             return nullptr;
         }
         m_nPos += nCount;

@@ -90,6 +90,18 @@ TEST(RingReader, BytesContinueAtTheStartWhenTheRingEnds)
     ring.SetPosition(1000);
     ASSERT_TRUE(ring.ReadNext(sz, 3));
     EXPECT_EQ(std::string(sz, 3), "012");
+    // So does one so far past it that adding a read's size would carry round to a small
+    // number, whichever read takes it; the window holds the file's bytes meanwhile.
+    for (const std::uint64_t nPos : {UINT64_MAX, UINT64_MAX - 1, UINT64_MAX - 2}) {
+        ring.SetPosition(nPos);
+        ASSERT_TRUE(ring.ReadNext(sz, 3)) << nPos;
+        EXPECT_EQ(std::string(sz, 3), "012") << nPos;
+        ring.SetPosition(nPos);
+        const unsigned char* p = ring.Next(4);
+        ASSERT_NE(p, nullptr) << nPos;
+        EXPECT_EQ(std::string(p, p + 4), "0123") << nPos;
+        EXPECT_EQ(ring.Position(), 4u);
+    }
 
     // An extent shorter than the file ends the ring early.
     ring.SetExtent(4);
