@@ -7,17 +7,6 @@
 #include <string>
 #include <vector>
 
-// Asks the processor to fetch the memory two cache lines past p; never faults, whatever lies
-// there.
-inline void PrefetchAhead(const unsigned char* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 128));
-#else
-    (void)p;
-#endif
-}
-
 // Reads a trend archive file that the instrument keeps as a ring: the sample files, the event
 // ring, the payload text store and the session-record slots. Every ring walk of the trend
 // readers goes through this one class, so that the wrap rules live in one place:

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "trend/ManualEventNames.h"
+#include "trend/SampleRun.h"
 #include "trend/TrendArchive4100.h"
 #include "trend/TrendEventList.h"
 #include "trend/TrendExport.h"
@@ -64,8 +65,7 @@ struct SColumn41xx
     bool bRing = false;     // 4101: the file is a ring; 4100: past its end there are no samples
     std::uint32_t dwType = 0;
     bool bOxcx = false;
-    const unsigned char* pRun = nullptr;
-    std::size_t nRunLeft = 0;
+    CSampleRun run;
     unsigned char abySample[4] = {}; // a sample read straight from the file
 };
 
@@ -73,29 +73,18 @@ struct SColumn41xx
 // cannot be read.
 const unsigned char* NextSample41xx(SColumn41xx& col)
 {
-    if (col.nRunLeft == 0) {
-        col.nRunLeft = col.pFile->TakeRun(col.nWidth, col.pRun);
-    }
-    if (col.nRunLeft != 0) {
-        const unsigned char* p = col.pRun;
-        col.pRun += col.nWidth;
-        --col.nRunLeft;
-        // As the 4102-4105 export: the line after next, on entering a line.
-        if ((reinterpret_cast<std::uintptr_t>(p) & 63) < col.nWidth) {
-            PrefetchAhead(p);
+    return col.run.Take(*col.pFile, col.nWidth, [&col]() -> const unsigned char* {
+        if (col.bRing) {
+            return col.pFile->Next(col.nWidth);
         }
-        return p;
-    }
-    if (col.bRing) {
-        return col.pFile->Next(col.nWidth);
-    }
-    // Read straight on: past the end of the file there are no more samples.
-    const std::uint64_t nPos = col.pFile->Position();
-    if (!col.pFile->ReadAt(nPos, col.abySample, col.nWidth)) {
-        return nullptr;
-    }
-    col.pFile->SetPosition(nPos + col.nWidth);
-    return col.abySample;
+        // Read straight on: past the end of the file there are no more samples.
+        const std::uint64_t nPos = col.pFile->Position();
+        if (!col.pFile->ReadAt(nPos, col.abySample, col.nWidth)) {
+            return nullptr;
+        }
+        col.pFile->SetPosition(nPos + col.nWidth);
+        return col.abySample;
+    });
 }
 
 // A fixed-point value: the product with the single-precision factor, "%.*f".

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "trend/LabelKey.h"
+#include "trend/SampleRun.h"
 #include "trend/TrendArchive4102.h"
 #include "trend/TrendEvents4102.h"
 #include "trend/TrendExport.h"
@@ -86,9 +87,7 @@ struct SColumn
     bool bSigned = false;        // the sample is a signed number of its width
     int nDecimals = 0;           // 0: "%u" / "%i"; 1 to 3: the number / 10^nDecimals, "%.*f"
     bool bTenths = false; // a value of type 11 named "OXCX": the tenths cut to a whole number
-    // The samples of the run taken from the window and not yet written.
-    const unsigned char* pRun = nullptr;
-    std::size_t nRunLeft = 0;
+    CSampleRun run;
 };
 
 SColumn ColumnOf(TrendParam& param)
@@ -138,21 +137,7 @@ SColumn ColumnOf(TrendParam& param)
 // cannot be read.
 const unsigned char* NextSample(SColumn& col)
 {
-    if (col.nRunLeft == 0) {
-        col.nRunLeft = col.pFile->TakeRun(col.nWidth, col.pRun);
-        if (col.nRunLeft == 0) {
-            return col.pFile->Next(col.nWidth);
-        }
-    }
-    const unsigned char* p = col.pRun;
-    col.pRun += col.nWidth;
-    --col.nRunLeft;
-    // The rows in between write far more than the caches hold: on entering a line of the
-    // window the one after next is asked for, so that it is there when its samples come.
-    if ((reinterpret_cast<std::uintptr_t>(p) & 63) < col.nWidth) {
-        PrefetchAhead(p);
-    }
-    return p;
+    return col.run.Take(*col.pFile, col.nWidth, [&col] { return col.pFile->Next(col.nWidth); });
 }
 
 // Writes the cell of the next sample of a column: "--" when it cannot be read, when it equals
