@@ -13,22 +13,6 @@ constexpr int kCsvDataLines = 65534;
 
 } // namespace
 
-void AppendRowDateTime(std::string& str, const SRowTime& t)
-{
-    AppendDateTimeText(str, t.nMonth, t.nDay, t.nYear, t.nHour, t.nMinute, t.nSecond, ',');
-    str += ',';
-}
-
-void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string& strName,
-                     std::size_t nStart)
-{
-    strOut += strName;
-    strOut += '=';
-    strOut.append(strCsv, nStart, std::string::npos);
-    strOut += ',';
-    strCsv += ',';
-}
-
 void StepRowTime(SRowTime& t, int nInterval, LeapYearRule fnLeapYear)
 {
     t.nSecond += nInterval;

@@ -31,15 +31,6 @@ void StepRowTime(SRowTime& t, int nInterval, LeapYearRule fnLeapYear);
 // null or the conversion fails; 1970-01-01 00:00:00 for a time the calendar cannot hold.
 SRowTime RowTimeOf(CInstrumentTime* pTime, std::int64_t t);
 
-// "%02d/%02d/%02d,%02d:%02d:%02d," of month, day, four-digit year, hour, minute, second: the
-// date and time cells that begin every row.
-void AppendRowDateTime(std::string& str, const SRowTime& t);
-
-// The value text appended to strCsv from nStart on made the cell of one parameter: the ".out"
-// row gets "<name>=<value>,", and the CSV row the ',' behind the value.
-void AppendParamCell(std::string& strCsv, std::string& strOut, const std::string& strName,
-                     std::size_t nStart);
-
 // The CSV header cells "<name>," of every parameter whose data file is open, channel by
 // channel, for the channel lists of every version. The names come from the archive's map: they
 // are made CSV-safe, or a ',' in one would shift the header against the rows.
