@@ -44,6 +44,11 @@ constexpr float kFactor1000 = 0.001f;
 constexpr std::array<std::uint32_t, 5> kKeptCodes = {kEventCodeDuration, 0x8161B200, 0x8161AF00,
                                                      0x8161B000, 0x8161B100};
 
+bool IsKeptCode(std::uint32_t dwCode)
+{
+    return std::find(kKeptCodes.begin(), kKeptCodes.end(), dwCode) != kKeptCodes.end();
+}
+
 // Every fourth year, with no century rule, as the instrument steps its rows.
 bool IsLeapYear41xx(std::int64_t nYear)
 {
@@ -343,8 +348,7 @@ void CExport41xx::Apply(std::size_t nChannel, const TrendEvent41xx& ev)
     }
     m_vecEvents[nChannel].bStale = true;
     if (TakeUpEvent(m_vecChannels[nChannel].listActiveEvents, ev) != nullptr &&
-        std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) != kKeptCodes.end() &&
-        Kept(ev.dwCode) != ev.nValue) {
+        IsKeptCode(ev.dwCode) && Kept(ev.dwCode) != ev.nValue) {
         Kept(ev.dwCode) = ev.nValue;
         ++m_nKeptChanges;
     }
@@ -407,8 +411,7 @@ void CExport41xx::DoEvents(bool bWritten)
             texts.strCsv.clear();
             texts.strOut.clear();
             texts.bShowsKept = std::any_of(list.begin(), list.end(), [](const TrendEvent41xx& ev) {
-                return std::find(kKeptCodes.begin(), kKeptCodes.end(), ev.dwCode) !=
-                       kKeptCodes.end();
+                return IsKeptCode(ev.dwCode);
             });
             texts.nKeptChanges = m_nKeptChanges;
             const std::size_t nBefore = list.size();
