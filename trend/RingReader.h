@@ -81,38 +81,42 @@ public:
     // none in the window; Next then reads on from the file.
     std::size_t TakeRun(std::size_t nUnit, const unsigned char*& p)
     {
-        if (nUnit == 0 || m_nPos < m_nBufferStart || m_nPos >= m_nEnd) {
+        const std::uint64_t nAhead = WindowAhead();
+        if (nUnit == 0 || nAhead == 0) {
             return 0;
         }
-        const std::uint64_t nInto = m_nPos - m_nBufferStart;
-        if (nInto >= m_vecBuffer.size()) {
-            return 0;
-        }
-        const std::uint64_t nBytes =
-            std::min<std::uint64_t>(m_vecBuffer.size() - nInto, m_nEnd - m_nPos);
-        const std::size_t nUnits = static_cast<std::size_t>(nBytes / nUnit);
-        p = m_vecBuffer.data() + nInto;
+        const std::size_t nUnits = static_cast<std::size_t>(nAhead / nUnit);
+        p = m_vecBuffer.data() + (m_nPos - m_nBufferStart);
         m_nPos += nUnits * nUnit;
         return nUnits;
     }
 
 private:
-    // A sample read of the trend exports, the common case: the bytes lie in the window, before
-    // the end of the ring. They are taken (the position moves on); null when they are not all
-    // there. The bounds are compared by what is left, never by a sum, which a position near
-    // the top of its range would carry round to a small number.
-    const unsigned char* TakeFromWindow(std::size_t nCount)
+    // The bytes that lie in the window ahead of the read position, before the end of the ring;
+    // 0 when the position is outside the window. The bounds are compared by what is left,
+    // never by a sum, which a position near the top of its range would carry round to a small
+    // number.
+    std::uint64_t WindowAhead() const
     {
-        if (nCount == 0 || m_nPos < m_nBufferStart || m_nPos > m_nEnd) {
-            return nullptr;
+        if (m_nPos < m_nBufferStart || m_nPos >= m_nEnd) {
+            return 0;
         }
         const std::uint64_t nInto = m_nPos - m_nBufferStart;
-        if (nInto > m_vecBuffer.size() || nCount > m_vecBuffer.size() - nInto ||
-            nCount > m_nEnd - m_nPos) {
+        return nInto < m_vecBuffer.size()
+                   ? std::min<std::uint64_t>(m_vecBuffer.size() - nInto, m_nEnd - m_nPos)
+                   : 0;
+    }
+    // A read of the trend readers, the common case: the bytes lie in the window, before the
+    // end of the ring. They are taken (the position moves on); null when they are not all
+    // there.
+    const unsigned char* TakeFromWindow(std::size_t nCount)
+    {
+        if (nCount == 0 || nCount > WindowAhead()) {
             return nullptr;
         }
+        const unsigned char* p = m_vecBuffer.data() + (m_nPos - m_nBufferStart);
         m_nPos += nCount;
-        return m_vecBuffer.data() + nInto;
+        return p;
     }
     bool Fill(std::uint64_t nOffset, std::size_t nCount);
     bool ReadNextFromFile(void* pOut, std::size_t nCount);
