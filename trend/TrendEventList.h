@@ -47,25 +47,26 @@ template <class Event> Event* TakeUpEvent(std::list<Event>& list, const Event& e
 }
 
 // Appends every event in force, oldest first, to a row: "text; " to the CSV row and
-// "Evt=text; " to the ".out" row (none when the row is not written: pCsv null), fnText giving
-// an entry's text. Then the momentary entries and the duration, shown once, leave the list.
+// "Evt=text; " to the ".out" row, fnText giving an entry's text. Then the momentary entries and
+// the duration, shown once, leave the list: true when one did, and the next row shows less.
 template <class Event, class TextOf>
-void AppendEventsInForce(std::list<Event>& list, TextOf fnText, std::string* pCsv,
-                         std::string* pOut)
+bool AppendEventsInForce(std::list<Event>& list, TextOf fnText, std::string& strCsv,
+                         std::string& strOut)
 {
+    bool bRemoved = false;
     for (auto it = list.begin(); it != list.end();) {
-        if (pCsv != nullptr) {
-            const std::string& strText = fnText(*it);
-            *pCsv += strText;
-            *pCsv += "; ";
-            *pOut += "Evt=";
-            *pOut += strText;
-            *pOut += "; ";
-        }
+        const std::string& strText = fnText(*it);
+        strCsv += strText;
+        strCsv += "; ";
+        strOut += "Evt=";
+        strOut += strText;
+        strOut += "; ";
         if (it->byKind == kEventKindMomentary || it->dwCode == kEventCodeDuration) {
             it = list.erase(it);
+            bRemoved = true;
         } else {
             ++it;
         }
     }
+    return bRemoved;
 }

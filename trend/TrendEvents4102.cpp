@@ -239,12 +239,11 @@ void CTrendEvents4102::NextRow(std::vector<TrendChannel>& vecChannels, std::int6
     m_strRowOut.clear();
     m_bRemoved = false;
     for (TrendChannel& channel : vecChannels) {
-        const std::size_t nBefore = channel.listActiveEvents.size();
-        AppendEventsInForce(
+        const bool bLeft = AppendEventsInForce(
             channel.listActiveEvents,
-            [](const TrendEvent& ev) -> const std::string& { return ev.strText; }, &m_strRowCsv,
-            &m_strRowOut);
-        m_bRemoved = m_bRemoved || channel.listActiveEvents.size() != nBefore;
+            [](const TrendEvent& ev) -> const std::string& { return ev.strText; }, m_strRowCsv,
+            m_strRowOut);
+        m_bRemoved = m_bRemoved || bLeft;
     }
 }
 

@@ -414,12 +414,10 @@ void CExport41xx::DoEvents(bool bWritten)
                 return IsKeptCode(ev.dwCode);
             });
             texts.nKeptChanges = m_nKeptChanges;
-            const std::size_t nBefore = list.size();
-            AppendEventsInForce(
-                list, [this](const TrendEvent41xx& ev) { return EventText(ev); }, &texts.strCsv,
-                &texts.strOut);
             // A momentary event or the duration left the list: the next row shows less.
-            texts.bStale = list.size() != nBefore;
+            texts.bStale = AppendEventsInForce(
+                list, [this](const TrendEvent41xx& ev) { return EventText(ev); }, texts.strCsv,
+                texts.strOut);
         }
         if (bWritten) {
             m_row.Append(texts.strCsv, texts.strOut);
