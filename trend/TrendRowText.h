@@ -188,7 +188,7 @@ public:
             if (n < 10000) {
                 std::memcpy(pCsv, kTrendFourDigits.ach + 4 * n, 4);
                 std::memcpy(pOut, kTrendFourDigits.ach + 4 * n, 4);
-                return n < 100 ? (n < 10 ? 1 : 2) : (n < 1000 ? 3 : 4);
+                return DigitCount(n);
             }
             const std::size_t nDigits = DigitCount(n);
             pCsv += nDigits;
