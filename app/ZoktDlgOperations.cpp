@@ -13,17 +13,13 @@
 #include "app/ZoktDlg.h"
 #include "instrument/Instrument.h"
 #include "platform/Files.h"
+#include "platform/Text1252.h"
 
 namespace {
 // Profile types whose profiles the instrument keeps for good.
 bool IsPermanentType(const std::string& strName)
 {
-    for (const char* pszName :
-         {"Instrument", "Adult", "Pediatric", "Neonatal", "SpotCheck", "CCHD"}) {
-        if (strName == pszName)
-            return true;
-    }
-    return false;
+    return IsOneOf(strName, {"Instrument", "Adult", "Pediatric", "Neonatal", "SpotCheck", "CCHD"});
 }
 } // namespace
 

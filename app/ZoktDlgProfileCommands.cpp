@@ -15,15 +15,6 @@
 #include "platform/Text1252.h"
 
 namespace {
-bool IsOneOf(const std::string& str, std::initializer_list<const char*> listNames)
-{
-    for (const char* pszName : listNames) {
-        if (str == pszName)
-            return true;
-    }
-    return false;
-}
-
 void SetValue(std::vector<std::string>& vecValues, std::size_t nPos, const std::string& strValue)
 {
     if (nPos < vecValues.size())
