@@ -199,6 +199,9 @@ public:
     void SyncPrismoFeatureKeys(CProfileType* pType, CProfile* pProfile);
     void ConvertLimitsBeforeWrite(CProfileType* pType, CProfile* pProfile);
     void ConvertLimitsAfterRead(CProfileType* pType, CProfile* pProfile);
+    // Every profile of the instrument as its files and workspaces carry it: limits converted
+    // for writing, Prismo feature keys in step with their values.
+    void PrepareProfilesForWrite(CInstrument& instrument);
     // The label of the tab whose rows the grids show.
     std::string GetCurrentTabLabel() const { return m_strShownTab; }
     // The module tab of a control: "Histograms" for a histogram control, else its key's tab.

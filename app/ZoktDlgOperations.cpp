@@ -151,12 +151,7 @@ bool CZoktDlg::PrepareOperation(SOperationRun& run)
         return true;
     case OP_WRITE:
         HoldControls(true);
-        for (CProfileType& type : instrument.m_aProfileTypes) {
-            for (const std::unique_ptr<CProfile>& pProfile : type.m_listProfiles) {
-                ConvertLimitsBeforeWrite(&type, pProfile.get());
-                SyncPrismoFeatureKeys(&type, pProfile.get());
-            }
-        }
+        PrepareProfilesForWrite(instrument);
         return true;
     case OP_DOWNLOAD_TREND: {
         HoldControls(false);
