@@ -16,9 +16,6 @@ int g_nNameCounter = 1;
 // The template's size in dialog units.
 const int kDialogWidth = 149;
 const int kDialogHeight = 82;
-
-const char* const kszReservedNames[] = {"adult", "neonatal",   "custom", "neo",      "pediatric",
-                                        "pdt",   "instrument", "cchd",   "spotcheck"};
 } // namespace
 
 CAddProfileDlg::CAddProfileDlg(COwnerWindow* pOwner, QWidget* pParent)
@@ -91,11 +88,9 @@ std::string CAddProfileDlg::RefusalOf(const std::string& strName, const ProfileL
                 return "Profile name already in use.  Please enter another name.";
         }
     }
-    std::string strLower = ToLower1252(strName);
-    for (const char* pszReserved : kszReservedNames) {
-        if (strLower == pszReserved)
-            return "Adult, Neonatal, Neo, Pediatric, Pdt, Instrument, CCHD, SpotCheck and Custom "
-                   "are not valid names for this profile type.";
-    }
+    if (IsOneOf(ToLower1252(strName), {"adult", "neonatal", "custom", "neo", "pediatric", "pdt",
+                                       "instrument", "cchd", "spotcheck"}))
+        return "Adult, Neonatal, Neo, Pediatric, Pdt, Instrument, CCHD, SpotCheck and Custom are "
+               "not valid names for this profile type.";
     return std::string();
 }

@@ -95,16 +95,15 @@ void CConnectionDlg::OnOK()
     // instrument current when OK is pressed.
     const std::string strKey = JoinPath(m_pInstrument->m_strAuthFolder, "client_key.pem");
     const std::string strCert = JoinPath(m_pInstrument->m_strAuthFolder, "client_cert.pem");
-    const std::string strChosenType = FromQString(m_comboConnection->currentText());
+    const std::string strType = FromQString(m_comboConnection->currentText());
     const int nFamily = SelectedFamily();
     if (nFamily >= 0 && m_apInstruments[nFamily] != m_pInstrument) {
         m_pInstrument = m_apInstruments[nFamily];
         m_pMainDlg->SelectInstrument(nFamily);
     }
-    const std::string strType = FromQString(m_comboConnection->currentText());
     if (m_pMainDlg->m_bIsSSL && FamilyHasTls(m_pInstrument->m_strFamily)) {
         m_pInstrument->SetNetworkConnection(m_pSslConnection);
-        if ((!FileExists(strKey) || !FileExists(strCert)) && strChosenType == "TCP")
+        if ((!FileExists(strKey) || !FileExists(strCert)) && strType == "TCP")
             m_pMainDlg->MessageBox(kszAuthenticationBox, "", MB_ICON_STOP, MB_BUTTONS_OK);
     } else {
         m_pInstrument->SetNetworkConnection(m_pTcpConnection);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -199,6 +200,9 @@ public:
     void SyncPrismoFeatureKeys(CProfileType* pType, CProfile* pProfile);
     void ConvertLimitsBeforeWrite(CProfileType* pType, CProfile* pProfile);
     void ConvertLimitsAfterRead(CProfileType* pType, CProfile* pProfile);
+    // Every profile of the instrument as its files and workspaces carry it: limits converted
+    // for writing, Prismo feature keys in step with their values.
+    void PrepareProfilesForWrite(CInstrument& instrument);
     // The label of the tab whose rows the grids show.
     std::string GetCurrentTabLabel() const { return m_strShownTab; }
     // The module tab of a control: "Histograms" for a histogram control, else its key's tab.
@@ -271,7 +275,7 @@ public:
     static constexpr int kSavedControlIds[] = {
         IDC_PROFILE_TYPE, IDC_PARAM_LIST, IDC_PROFILE, IDC_ADD_PROFILE, IDC_REMOVE_PROFILE,
         IDC_DEFAULTS,     IDC_POWER_ON,   IDC_RENAME,  IDC_WRITE,       IDC_READ};
-    static constexpr int kSavedControls = 10;
+    static constexpr int kSavedControls = static_cast<int>(std::size(kSavedControlIds));
     // Recorded enabled states; all enabled until the first record, so a restore before any
     // record leaves the controls usable.
     std::array<int, kSavedControls> m_anSavedStates{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};

@@ -21,7 +21,6 @@ const std::uint32_t kSpo2High = 0xC0B00108;
 const std::uint32_t kSpo2Low = 0xC0B0010C;
 const std::uint32_t kSpo2Third = 0xC0B00110;
 
-const std::uint32_t kScheduleIds[] = {0xC0700A10, 0xC0700A14, 0xC0700A18, 0xC0700A1C, 0xC0700A20};
 // The schedule grid's columns: interval hours and minutes, duration hours and minutes.
 const int kIntervalHours = 1;
 const int kIntervalMinutes = 2;
@@ -35,18 +34,6 @@ bool FocusInside(const QWidget* pGrid)
 {
     const QWidget* pFocus = QApplication::focusWidget();
     return pFocus && (pFocus == pGrid || pGrid->isAncestorOf(pFocus));
-}
-
-bool IsScheduleEntry(const CParamControl& control)
-{
-    if (control.m_nKind != KIND_NIBP)
-        return false;
-    std::uint32_t dwId = HexValue(control.m_strInfoTypeId);
-    for (std::uint32_t dwSchedule : kScheduleIds) {
-        if (dwId == dwSchedule)
-            return true;
-    }
-    return false;
 }
 
 bool IsLinkedLimit(std::uint32_t dwId)
@@ -152,8 +139,9 @@ void CZoktDlg::SetControlValue(CProfileType* pType, int nPos, const std::string&
 void CZoktDlg::OnScheduleItemChanged(int nRow, int nCol)
 {
     CEditListCtrl* pGrid = m_pScheduleGrid;
+    // The schedule grid shows only the schedule entries' controls.
     CParamControl* pControl = FindScheduleControl(nRow, GetCurrentProfileType());
-    if (pControl && IsScheduleEntry(*pControl)) {
+    if (pControl && pControl->m_nKind == KIND_NIBP) {
         bool bPreviousEmpty = nRow > 0 && ScheduleMinutes(pGrid, nRow - 1, 1) == 0 &&
                               ScheduleMinutes(pGrid, nRow - 1, 3) == 0;
         if (bPreviousEmpty) {

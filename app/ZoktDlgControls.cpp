@@ -11,17 +11,6 @@
 #include "instrument/Instrument.h"
 #include "platform/Text1252.h"
 
-namespace {
-bool IsOneOf(const std::string& str, std::initializer_list<const char*> listNames)
-{
-    for (const char* pszName : listNames) {
-        if (str == pszName)
-            return true;
-    }
-    return false;
-}
-} // namespace
-
 void CZoktDlg::UpdateControls()
 {
     // The operation's own last steps give the controls back; nothing else may during it.

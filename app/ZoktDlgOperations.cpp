@@ -13,17 +13,13 @@
 #include "app/ZoktDlg.h"
 #include "instrument/Instrument.h"
 #include "platform/Files.h"
+#include "platform/Text1252.h"
 
 namespace {
 // Profile types whose profiles the instrument keeps for good.
 bool IsPermanentType(const std::string& strName)
 {
-    for (const char* pszName :
-         {"Instrument", "Adult", "Pediatric", "Neonatal", "SpotCheck", "CCHD"}) {
-        if (strName == pszName)
-            return true;
-    }
-    return false;
+    return IsOneOf(strName, {"Instrument", "Adult", "Pediatric", "Neonatal", "SpotCheck", "CCHD"});
 }
 } // namespace
 
@@ -155,12 +151,7 @@ bool CZoktDlg::PrepareOperation(SOperationRun& run)
         return true;
     case OP_WRITE:
         HoldControls(true);
-        for (CProfileType& type : instrument.m_aProfileTypes) {
-            for (const std::unique_ptr<CProfile>& pProfile : type.m_listProfiles) {
-                ConvertLimitsBeforeWrite(&type, pProfile.get());
-                SyncPrismoFeatureKeys(&type, pProfile.get());
-            }
-        }
+        PrepareProfilesForWrite(instrument);
         return true;
     case OP_DOWNLOAD_TREND: {
         HoldControls(false);
@@ -263,25 +254,22 @@ void CZoktDlg::EndOperation(const SOperationRun& run)
     if (m_bDestroying)
         return;
     ReleaseControls();
-    std::string strResult = OperationResultText(run.nCode, run.nResult);
+    SetDlgItemText(IDC_STATUS, OperationResultText(run.nCode, run.nResult));
     switch (run.nCode) {
-    case OP_REMOVE_PROFILE:
-        if (run.nResult != 0) {
+    case OP_REMOVE_PROFILE: {
+        // When the instrument kept its copy, the user decides whether the local one goes.
+        const bool bRemove =
+            run.nResult != 0 ||
+            MessageBox("Could not remove profile from the instrument.  Do you still want to remove "
+                       "locally?",
+                       "", MB_ICON_NONE, MB_BUTTONS_YESNO) == ID_YES;
+        if (bRemove)
             RemoveProfileLocally();
-            SetDlgItemText(IDC_STATUS, strResult);
-        } else {
-            SetDlgItemText(IDC_STATUS, strResult);
-            int nAnswer = MessageBox("Could not remove profile from the instrument.  Do you still "
-                                     "want to remove locally?",
-                                     "", MB_ICON_NONE, MB_BUTTONS_YESNO);
-            if (nAnswer == ID_YES)
-                RemoveProfileLocally();
-            else
-                UpdateControls();
-        }
+        else
+            UpdateControls();
         break;
+    }
     case OP_READ:
-        SetDlgItemText(IDC_STATUS, strResult);
         if (run.nResult != 0) {
             for (CProfileType& type : run.pInstrument->m_aProfileTypes) {
                 for (const std::unique_ptr<CProfile>& pProfile : type.m_listProfiles) {
@@ -289,21 +277,18 @@ void CZoktDlg::EndOperation(const SOperationRun& run)
                         ConvertLimitsAfterRead(&type, pProfile.get());
                 }
             }
-            EnableControls();
-        } else {
-            EnableControls();
-            RestoreControlStates();
         }
+        EnableControls();
+        if (run.nResult == 0)
+            RestoreControlStates();
         RefreshProfiles();
         break;
     case OP_WRITE:
-        SetDlgItemText(IDC_STATUS, strResult);
         EnableControls();
         RestoreControlStates();
         RefreshProfiles();
         break;
     default:
-        SetDlgItemText(IDC_STATUS, strResult);
         UpdateControls();
         break;
     }

@@ -7,23 +7,14 @@
 #include "app/AddProfileDlg.h"
 #include "app/QtText.h"
 #include "app/ZoktDlg.h"
+#include "instrument/ControlLookup.h"
 #include "instrument/CustomProfileCount.h"
 #include "instrument/Instrument.h"
 #include "instrument/PlainMessage.h"
 #include "instrument/ProfileFileName.h"
-#include "platform/Numbers.h"
 #include "platform/Text1252.h"
 
 namespace {
-bool IsOneOf(const std::string& str, std::initializer_list<const char*> listNames)
-{
-    for (const char* pszName : listNames) {
-        if (str == pszName)
-            return true;
-    }
-    return false;
-}
-
 void SetValue(std::vector<std::string>& vecValues, std::size_t nPos, const std::string& strValue)
 {
     if (nPos < vecValues.size())
@@ -34,8 +25,6 @@ std::string ValueAt(const std::vector<std::string>& vecValues, std::size_t nPos)
 {
     return nPos < vecValues.size() ? vecValues[nPos] : std::string();
 }
-
-using ControlList = std::vector<std::unique_ptr<CParamControl>>;
 
 // The position of the first control of the list that the predicate accepts, or -1.
 template <class Pred> int FindControl(const ControlList& list, Pred pred)
@@ -167,8 +156,8 @@ void CZoktDlg::OnDefaults()
     for (std::size_t k = 0; k < pType->m_pControls.size(); ++k) {
         const CParamControl& control = *pType->m_pControls[k];
         SetValue(pProfile->m_aValues, k, control.m_strDefault);
-        m_pInstrument->UpdateAlarmControl(pType, pProfile, StrToUL(control.m_strInfoTypeId, 16),
-                                          StrToUL(control.m_strKey, 16), control.m_strDefault);
+        m_pInstrument->UpdateAlarmControl(pType, pProfile, HexValue(control.m_strInfoTypeId),
+                                          HexValue(control.m_strKey), control.m_strDefault);
     }
     ShowProfileType(pType);
 }

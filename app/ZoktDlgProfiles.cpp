@@ -565,6 +565,16 @@ void CZoktDlg::ConvertLimitsBeforeWrite(CProfileType* pType, CProfile* pProfile)
     ConvertLimits(pType->m_pSysVars, pProfile->m_aSysValues, true, CONVERT_BEFORE_WRITE);
 }
 
+void CZoktDlg::PrepareProfilesForWrite(CInstrument& instrument)
+{
+    for (CProfileType& type : instrument.m_aProfileTypes) {
+        for (const std::unique_ptr<CProfile>& pProfile : type.m_listProfiles) {
+            ConvertLimitsBeforeWrite(&type, pProfile.get());
+            SyncPrismoFeatureKeys(&type, pProfile.get());
+        }
+    }
+}
+
 void CZoktDlg::ConvertLimitsAfterRead(CProfileType* pType, CProfile* pProfile)
 {
     if (!pType || !pProfile)

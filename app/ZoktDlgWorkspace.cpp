@@ -87,12 +87,7 @@ void CZoktDlg::OnSaveWorkspace()
     CAtomicFile file;
     bool bSaved = file.Create(strPath);
     if (bSaved) {
-        for (CProfileType& type : m_pInstrument->m_aProfileTypes) {
-            for (std::unique_ptr<CProfile>& pProfile : type.m_listProfiles) {
-                ConvertLimitsBeforeWrite(&type, pProfile.get());
-                SyncPrismoFeatureKeys(&type, pProfile.get());
-            }
-        }
+        PrepareProfilesForWrite(*m_pInstrument);
         CArchive ar;
         m_pInstrument->Serialize(ar);
         bSaved = file.Write(ar.Data()) && file.Commit();

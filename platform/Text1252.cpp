@@ -218,3 +218,13 @@ bool Contains(std::string_view str, std::string_view strPart)
 {
     return str.find(strPart) != std::string_view::npos;
 }
+
+bool IsOneOf(std::string_view str, std::initializer_list<const char*> listNames)
+{
+    for (const char* pszName : listNames) {
+        if (str == pszName) {
+            return true;
+        }
+    }
+    return false;
+}

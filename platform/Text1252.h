@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,3 +27,5 @@ bool EqualsNoCase(const std::string& a, const std::string& b);
 bool StartsWith(std::string_view str, std::string_view strPart);
 bool EndsWith(std::string_view str, std::string_view strPart);
 bool Contains(std::string_view str, std::string_view strPart);
+// Whether the text equals one of the names, byte for byte.
+bool IsOneOf(std::string_view str, std::initializer_list<const char*> listNames);
