@@ -120,9 +120,11 @@ public:
     int GetProfileSlot(const std::string& strTypeName, const std::string& strFileName);
     // The value rounded to a multiple of the step, as an integer text.
     std::string RoundValueToStep(const std::string& strValue, float fStep);
-    // Deletes every "*.prf" file of the folder. False when one could not be deleted; the name
-    // of the first such file then goes to *pstrKept.
-    bool DeleteProfileFiles(const std::string& strFolder, std::string* pstrKept = nullptr);
+    // Deletes every file of the folder that matches strPattern ("*.prf": every profile file).
+    // False when one could not be deleted; the name of the first such file then goes to
+    // *pstrKept.
+    bool DeleteProfileFiles(const std::string& strFolder, std::string* pstrKept = nullptr,
+                            const std::string& strPattern = "*.prf");
     // Writes every profile as files of the instrument's format (m_strProfileVersion) into the
     // output folder, with "defaultprofile.prf" for the power-on profile and the system mode.
     // 1 when written; 0 when the instrument cannot take them (after telling the user), the

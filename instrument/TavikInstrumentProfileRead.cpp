@@ -184,10 +184,11 @@ std::string CTavikInstrument::RoundValueToStep(const std::string& strValue, floa
     return Format("%i", DoubleToInt(static_cast<double>(r * fStep)));
 }
 
-bool CTavikInstrument::DeleteProfileFiles(const std::string& strFolder, std::string* pstrKept)
+bool CTavikInstrument::DeleteProfileFiles(const std::string& strFolder, std::string* pstrKept,
+                                          const std::string& strPattern)
 {
     bool bAllGone = true;
-    for (const SFileEntry& entry : ListFolder(strFolder, "*.prf")) {
+    for (const SFileEntry& entry : ListFolder(strFolder, strPattern)) {
         if (!entry.bFolder && !DeleteFileAt(JoinPath(strFolder, entry.strName)) && bAllGone) {
             bAllGone = false;
             if (pstrKept != nullptr) {

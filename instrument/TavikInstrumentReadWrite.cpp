@@ -5,7 +5,6 @@
 #include "instrument/StatusLine.h"
 #include "instrument/TavikInstrument.h"
 #include "platform/Clock.h"
-#include "platform/Files.h"
 #include "platform/Numbers.h"
 #include "platform/SystemMessage.h"
 
@@ -64,12 +63,11 @@ int CTavikInstrument::OnWrite()
     // when the instrument sends none: the write would take another time's format and modes.
     // The reading finds the file in any letter case, so every spelling of it goes; a copy that
     // stays would be read as this write's, so it stops the write.
-    for (const SFileEntry& entry : ListFolder(m_strInDir, g_pszDefaultProfile)) {
-        if (!entry.bFolder && !DeleteFileAt(JoinPath(m_strInDir, entry.strName))) {
-            ReportStatusLine(m_pMainWnd, Format(g_pszNotDeleted, entry.strName.c_str()));
-            DisconnectAfterOperation();
-            return 0;
-        }
+    std::string strKept;
+    if (!DeleteProfileFiles(m_strInDir, &strKept, g_pszDefaultProfile)) {
+        ReportStatusLine(m_pMainWnd, Format(g_pszNotDeleted, strKept.c_str()));
+        DisconnectAfterOperation();
+        return 0;
     }
     if (m_session.ReadProfiles(kReadDefaultProfile) == 0) {
         DisconnectAfterOperation();

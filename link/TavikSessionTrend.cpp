@@ -38,7 +38,9 @@ std::string DownloadSuffix()
 class CArchiveFile
 {
 public:
-    explicit CArchiveFile(std::string strPath) : m_strPath(std::move(strPath)) {}
+    CArchiveFile(const std::string& strFolder, const std::string& strName)
+        : m_strFolder(strFolder), m_strPath(JoinPath(strFolder, strName))
+    {}
     ~CArchiveFile()
     {
         if (m_pFile != nullptr) {
@@ -51,9 +53,8 @@ public:
     bool Append(const std::string& strData)
     {
         if (m_pFile == nullptr) {
-            const std::string strFolder = m_strPath.substr(0, m_strPath.rfind('/'));
-            if (!FolderExists(strFolder) && !CreateFolder(strFolder)) {
-                DiagPrintf("Cannot create %s (errno %d)\n", strFolder.c_str(), errno);
+            if (!m_strFolder.empty() && !CreateFolder(m_strFolder)) {
+                DiagPrintf("Cannot create %s (errno %d)\n", m_strFolder.c_str(), errno);
                 return false;
             }
             m_pFile = std::fopen(m_strPath.c_str(), "wbx");
@@ -78,6 +79,7 @@ public:
     }
 
 private:
+    std::string m_strFolder;
     std::string m_strPath;
     std::FILE* m_pFile = nullptr;
 };
@@ -107,7 +109,7 @@ int DownloadChunks(CTavikSession& session, const std::string& strFileName, bool 
         session.m_pWnd->SendStatus(
             Format("%s Downloading %s.", TimeText().c_str(), strFileName.c_str()));
     }
-    CArchiveFile file(JoinPath(session.m_strTrendDir, strFileName));
+    CArchiveFile file(session.m_strTrendDir, strFileName);
     const unsigned char nMore = bOld ? 1 : 6;
     const unsigned char nLast = bOld ? 2 : 8;
     const std::size_t nDataStart = bOld ? 5 : 6;

@@ -308,6 +308,12 @@ struct SSendTally
     bool bEthernetSent = false; // kind 1
 };
 
+// Whether the instrument is a Norrim that takes the new-generation commands.
+bool IsModel1New(const CTavikSession& session)
+{
+    return session.m_nInstrumentType == kModelNorrim && session.m_wProtocolRev >= kRevNewCommands;
+}
+
 // The folder of a kind with the configuration type in force, or none; false (nothing to send
 // at all) when the instrument cannot take the type.
 bool ChooseSendFolder(CTavikSession& session, int nKind, SFolderChoice& choice)
@@ -330,9 +336,8 @@ bool ChooseSendFolder(CTavikSession& session, int nKind, SFolderChoice& choice)
         }
         return false;
     }
-    const bool bModel1 = session.m_nInstrumentType == kModelNorrim;
     choice =
-        ChooseFolder(nKind, nType, bModel1 && session.m_wProtocolRev >= kRevNewCommands, bModel1);
+        ChooseFolder(nKind, nType, IsModel1New(session), session.m_nInstrumentType == kModelNorrim);
     return true;
 }
 
@@ -450,8 +455,7 @@ void ReportMissingFiles(CTavikSession& session, int nKind, const SSendTally& tal
     };
     const int nType = session.m_nConfigType;
     const bool bNetwork = nType == kConfigNetwork;
-    const bool bModel1New =
-        session.m_nInstrumentType == kModelNorrim && session.m_wProtocolRev >= kRevNewCommands;
+    const bool bModel1New = IsModel1New(session);
     const std::string& strModel = session.m_strModel;
     switch (nKind) {
     case 1:
@@ -524,8 +528,7 @@ void ReportMissingFiles(CTavikSession& session, int nKind, const SSendTally& tal
 // The result of a send that took none of the early returns.
 int SendResult(const CTavikSession& session, int nKind, const SSendTally& tally)
 {
-    const bool bModel1New =
-        session.m_nInstrumentType == kModelNorrim && session.m_wProtocolRev >= kRevNewCommands;
+    const bool bModel1New = IsModel1New(session);
     switch (nKind) {
     case 0:
         return tally.nLastResult;

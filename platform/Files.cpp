@@ -164,9 +164,6 @@ bool WildcardMatch(const std::string& strPattern, const std::string& strName)
 
 std::vector<SFileEntry> ListFolder(const std::string& strFolder, const std::string& strPattern)
 {
-    if (strFolder.empty()) {
-        return {};
-    }
     return ListFolderExact(ResolvePathNoCase(strFolder), strPattern);
 }
 

@@ -6,15 +6,7 @@ namespace {
 
 bool BeginsWithNoCase(const std::string& strEntry, const std::string& strPrefix)
 {
-    if (strEntry.size() < strPrefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < strPrefix.size(); ++i) {
-        if (ToUpper1252(strEntry[i]) != ToUpper1252(strPrefix[i])) {
-            return false;
-        }
-    }
-    return true;
+    return EqualsNoCase(strEntry.substr(0, strPrefix.size()), strPrefix);
 }
 
 } // namespace
