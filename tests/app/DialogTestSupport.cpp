@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -44,4 +46,16 @@ void ClickButton(CTemplateDialog* pDialog, int nId)
     auto* pButton = qobject_cast<QPushButton*>(pDialog->GetDlgItem(nId));
     ASSERT_NE(pButton, nullptr) << nId;
     QTest::mouseClick(pButton, Qt::LeftButton);
+}
+
+bool EnterFileName(QFileDialog* pDialog, const QString& strName)
+{
+    auto* pField = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!pField)
+        return false;
+    QTest::mouseClick(pField, Qt::LeftButton);
+    if (!QTest::qWaitFor([pField] { return pField->hasFocus(); }))
+        return false;
+    pField->setText(strName);
+    return pField->text() == strName;
 }

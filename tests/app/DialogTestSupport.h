@@ -5,6 +5,7 @@
 #include <vector>
 
 class QComboBox;
+class QFileDialog;
 class CTemplateDialog;
 
 // Shows a dialog, lets its layout settle and saves what it shows into the build folder as
@@ -17,3 +18,8 @@ std::vector<std::string> ComboEntries(const QComboBox* pCombo);
 void ChooseEntry(QComboBox* pCombo, const char* pszText);
 // Clicks the dialog's push button of that id.
 void ClickButton(CTemplateDialog* pDialog, int nId);
+// Clicks into the file dialog's name field and puts the name there, as a paste would (typed
+// keys would open the name completer over the dialog). The dialog's own selectFile leaves a
+// field with the focus unchanged, so a driver that waited for the dialog to be active cannot
+// use it. True when the field has the focus and holds the name.
+bool EnterFileName(QFileDialog* pDialog, const QString& strName);

@@ -6,9 +6,10 @@
 #include <memory>
 
 // Acts on a modal dialog that the code under test opens and runs in its own loop: once a dialog
-// of type T is the active modal widget, fnAct gets it (to set its controls and press a button).
-// A dialog fnAct leaves open is cancelled, and so is any modal dialog still up when the time
-// limit passes, so that a test fails instead of hanging.
+// of type T is the active modal widget, shown and the active window (so that its initial focus
+// is set, as for a user), fnAct gets it (to set its controls and press a button). A dialog
+// fnAct leaves open is cancelled, and so is any modal dialog still up when the time limit
+// passes before fnAct ran, so that a test fails instead of hanging.
 class CModalDialogDriver
 {
 public:
@@ -17,17 +18,12 @@ public:
                                                     int nLimitMs = 20000)
     {
         auto pDriver = std::shared_ptr<CModalDialogDriver>(new CModalDialogDriver);
-        pDriver->Start(
-            [fnAct](QWidget* pWidget) {
-                T* pDialog = qobject_cast<T*>(pWidget);
-                if (!pDialog)
-                    return false;
-                fnAct(pDialog);
-                return true;
-            },
-            nLimitMs);
+        pDriver->Start([](QWidget* pWidget) { return qobject_cast<T*>(pWidget) != nullptr; },
+                       [fnAct](QWidget* pWidget) { fnAct(qobject_cast<T*>(pWidget)); }, nLimitMs);
         return pDriver;
     }
+
+    ~CModalDialogDriver();
 
     // fnAct ran on the dialog.
     bool Ran() const { return m_bRan; }
@@ -36,11 +32,21 @@ public:
     bool TimedOut() const { return m_bTimedOut; }
 
 private:
-    CModalDialogDriver() = default;
-    void Start(std::function<bool(QWidget*)> fnTry, int nLimitMs);
+    class CWatch;
 
-    QTimer m_timer;
-    int m_nWaitedMs = 0;
+    CModalDialogDriver();
+    void Start(std::function<bool(QWidget*)> fnMatches, std::function<void(QWidget*)> fnAct,
+               int nLimitMs);
+    // Runs from the event loop after a window was shown or activated: acts once the dialog is
+    // ready, asks for its activation while it is not.
+    void Check();
+    void StopWatching();
+
+    std::unique_ptr<CWatch> m_pWatch;
+    QTimer m_limit;
+    std::function<bool(QWidget*)> m_fnMatches;
+    std::function<void(QWidget*)> m_fnAct;
+    bool m_bWatching = false;
     bool m_bRan = false;
     bool m_bLeftOpen = false;
     bool m_bTimedOut = false;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "DialogTestSupport.h"
 #include "ModalDialogDriver.h"
 #include "RealInstrumentDlg.h"
 #include "app/AddProfileDlg.h"
@@ -459,7 +460,7 @@ TEST_F(WorkspaceCommandsTest, TheSaveDialogTakesANewNameWithTheSuffixAndAsksBefo
         EXPECT_FALSE(pDialog->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(pDialog->nameFilters(), QStringList{QStringLiteral("*.wks (*.wks)")});
         pDialog->setDirectory(QString::fromStdString(m_fixture.m_work.Path()));
-        pDialog->selectFile(QStringLiteral("fresh"));
+        ASSERT_TRUE(EnterFileName(pDialog, QStringLiteral("fresh")));
         static_cast<QDialog*>(pDialog)->accept(); // as its Save button does
     });
     Trigger(CZoktDlg::ID_SAVE_WORKSPACE);
@@ -476,7 +477,7 @@ TEST_F(WorkspaceCommandsTest, TheSaveDialogTakesANewNameWithTheSuffixAndAsksBefo
     bool bStayedOpen = false;
     pDriver = CModalDialogDriver::When<QFileDialog>([&](QFileDialog* pDialog) {
         pDialog->setDirectory(QString::fromStdString(m_fixture.m_work.Path()));
-        pDialog->selectFile(QStringLiteral("fresh.wks"));
+        ASSERT_TRUE(EnterFileName(pDialog, QStringLiteral("fresh.wks")));
         auto pAsk = CModalDialogDriver::When<QMessageBox>([&](QMessageBox* pBox) {
             strAsked = pBox->text().toStdString();
             pBox->button(QMessageBox::No)->click();
@@ -516,7 +517,8 @@ TEST_F(WorkspaceCommandsTest, SaveAndLoadReachFoldersNamedWithLettersBeyondAscii
                     return;
                 }
                 auto pDriver = CModalDialogDriver::When<QFileDialog>([&](QFileDialog* pDialog) {
-                    pDialog->selectFile(QFile::decodeName(QByteArray(strPath.c_str())));
+                    ASSERT_TRUE(
+                        EnterFileName(pDialog, QFile::decodeName(QByteArray(strPath.c_str()))));
                     static_cast<QDialog*>(pDialog)->accept();
                 });
                 Trigger(nCommand);
