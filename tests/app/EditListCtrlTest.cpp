@@ -362,7 +362,8 @@ TEST_F(EditListCtrlTest, ChoiceFromTheOpenListCommitsAndEscInItRestores)
     ASSERT_NE(OpenList(), nullptr) << "opening the drop-down part does not end the edit";
     QTest::keyClick(OpenList()->view(), Qt::Key_Down);
     QTest::keyClick(OpenList()->view(), Qt::Key_Return);
-    QTest::qWait(10);
+    // The closed drop-down ends the edit from the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_vecEdits.empty(); }));
     ASSERT_EQ(m_vecEdits.size(), 1u);
     EXPECT_EQ(m_vecEdits[0].strText, "Off");
     EXPECT_EQ(OpenList(), nullptr);
@@ -373,7 +374,7 @@ TEST_F(EditListCtrlTest, ChoiceFromTheOpenListCommitsAndEscInItRestores)
     QCoreApplication::processEvents();
     QTest::keyClick(OpenList()->view(), Qt::Key_Down);
     QTest::keyClick(OpenList()->view(), Qt::Key_Escape);
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_vecEdits.size() > 1; }));
     ASSERT_EQ(m_vecEdits.size(), 2u);
     EXPECT_EQ(m_vecEdits[1].strText, "Off") << "Esc in the open list keeps the initial text";
     EXPECT_EQ(m_pGrid->GetItemText(0, 1), "Off");
