@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "app/EditListCtrl.h"
@@ -85,17 +86,31 @@ void ChooseWithMouse(QComboBox* pCombo, const char* pszText)
     const QModelIndex index = pView->model()->index(nIndex, 0);
     pView->scrollTo(index);
     // An open list takes no click within a double-click time of opening (the click that
-    // opened it must not also choose); on a loaded machine that time may end late, and the
-    // click is made again, as a user would.
-    bool bClosed = false;
-    for (int nTry = 0; nTry < 5 && !bClosed; ++nTry) {
-        QTest::qWait(QApplication::doubleClickInterval() + 100);
-        const QPoint point = pView->visualRect(index).center();
-        QTest::mouseMove(pView->viewport(), point);
-        QTest::mouseClick(pView->viewport(), Qt::LeftButton, Qt::NoModifier, point);
-        bClosed = WaitUntil([pView] { return !pView->isVisible(); }, 3000);
+    // opened it must not also choose) unless the pointer has moved away from where that click
+    // was made; so the pointer goes over the list's corner farthest from it first, as a hand
+    // moving to the entry would, instead of waiting for that time.
+    QWidget* pViewport = pView->viewport();
+    const QPoint opened = pCombo->mapToGlobal(pCombo->rect().center());
+    const QRect inner = pViewport->rect().adjusted(2, 2, -2, -2);
+    QPoint farthest = inner.topLeft();
+    for (const QPoint& corner :
+         {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
+        if ((pViewport->mapToGlobal(corner) - opened).manhattanLength() >
+            (pViewport->mapToGlobal(farthest) - opened).manhattanLength())
+            farthest = corner;
     }
-    ASSERT_TRUE(bClosed) << pszText;
+    // The moves go to the list's window as the window system's own events, handled before
+    // the click; moving the X pointer would have them arrive some time later.
+    QWindow* pWindow = pViewport->window()->windowHandle();
+    ASSERT_NE(pWindow, nullptr) << pszText;
+    auto MoveTo = [pWindow, pViewport](const QPoint& point) {
+        QTest::mouseMove(pWindow, pWindow->mapFromGlobal(pViewport->mapToGlobal(point)));
+    };
+    MoveTo(farthest);
+    const QPoint point = pView->visualRect(index).center();
+    MoveTo(point);
+    QTest::mouseClick(pViewport, Qt::LeftButton, Qt::NoModifier, point);
+    ASSERT_TRUE(WaitUntil([pView] { return !pView->isVisible(); })) << pszText;
     EXPECT_EQ(pCombo->currentIndex(), nIndex) << pszText;
 }
 
