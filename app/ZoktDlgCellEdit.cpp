@@ -145,9 +145,9 @@ void CZoktDlg::OnScheduleItemChanged(int nRow, int nCol)
         bool bPreviousEmpty = nRow > 0 && ScheduleMinutes(pGrid, nRow - 1, 1) == 0 &&
                               ScheduleMinutes(pGrid, nRow - 1, 3) == 0;
         if (bPreviousEmpty) {
-            // An entry may follow only a set one: this row and those after it up to the
-            // fourth are emptied.
-            ClearScheduleRows(pGrid, nRow, kLastScheduleRow - 1);
+            // An entry may follow only a set one: this row and every row after it are
+            // emptied, so that no entry stays behind the gap.
+            ClearScheduleRows(pGrid, nRow, kLastScheduleRow);
         } else {
             NormaliseScheduleRow(nRow, nCol);
         }
