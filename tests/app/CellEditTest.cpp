@@ -433,8 +433,8 @@ TEST_F(CellEditTest, HemxUnitGramsPerLitreFixesThePrecision)
     Choose("HEMX Unit", "g/L");
     EXPECT_EQ(Cell("HEMX Precision"), "1.0");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_PRECISION"), "1.0");
-    EXPECT_EQ(pPrecision->m_listChoices, std::vector<std::string>{"1.0"});
-    // The precision's drop-down offers the one choice.
+    // The precision's drop-down offers the one choice; the control keeps its own.
+    EXPECT_EQ(pPrecision->m_listChoices, (std::vector<std::string>{"0.1", "0.5", "1.0"}));
     ClickCell(m_dlg.ParamGrid(), Row("HEMX Precision"), 1);
     ASSERT_TRUE(CInPlaceList::Current() && CInPlaceList::Current()->IsEditing());
     EXPECT_EQ(CInPlaceList::Current()->m_listItems, std::vector<std::string>{"1.0"});
@@ -442,11 +442,72 @@ TEST_F(CellEditTest, HemxUnitGramsPerLitreFixesThePrecision)
 
     Choose("HEMX Unit", "mmol/L");
     EXPECT_EQ(Cell("HEMX Precision"), "1.0") << "the precision shown stays";
-    EXPECT_EQ(pPrecision->m_listChoices, (std::vector<std::string>{"0.1", "0.5", "1.0"}));
     Choose("HEMX Precision", "0.1");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_PRECISION"), "0.1");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_UNIT"), "mmol/L");
     EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
+}
+
+TEST_F(CellEditTest, HemxPrecisionChoicesFollowTheUnitOfTheProfileShown)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszWardUnit;  // as read
+        const char* pszNightUnit; // as read
+        const char* pszChosen;    // chosen in Ward, nullptr for none
+        std::vector<std::string> vecWard;
+        std::vector<std::string> vecNight;
+    };
+    const std::vector<std::string> kAll = {"0.1", "0.5", "1.0"};
+    const std::vector<std::string> kWhole = {"1.0"};
+    const Case kCases[] = {
+        {"g/L chosen in one profile", "g/dL", "g/dL", "g/L", kWhole, kAll},
+        {"g/L read in one profile", "g/L", "mmol/L", nullptr, kWhole, kAll},
+        {"another unit chosen beside g/L read", "g/L", "g/L", "mmol/L", kAll, kWhole},
+    };
+    ShowType(1); // Adult: unit and precision on one tab
+    CProfile* pWard = &Profile();
+    CProfile* pNight = AddDefaultProfile(Type(), "Night");
+    pNight->m_strFileName = "Adult2.prf";
+    const std::size_t nUnit = static_cast<std::size_t>(
+        FindControlByName(Type().m_pControls, "INFOTYPE_INST_HEMX_UNIT", 0x10106000));
+    auto* pProfileBox = static_cast<QComboBox*>(m_dlg.GetDlgItem(CZoktDlg::IDC_PROFILE));
+    // Picks a profile in the profile box by its keys, as a user does.
+    auto chooseProfile = [&](const char* pszName) {
+        int nTarget = pProfileBox->findText(QString::fromLatin1(pszName));
+        ASSERT_GE(nTarget, 0) << pszName;
+        while (pProfileBox->currentIndex() != nTarget)
+            QTest::keyClick(pProfileBox,
+                            pProfileBox->currentIndex() < nTarget ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(&Profile(), nTarget == 0 ? pWard : pNight);
+        SelectTab("System");
+    };
+    auto offered = [&] {
+        ClickCell(m_dlg.ParamGrid(), Row("HEMX Precision"), 1);
+        CInPlaceList* pList = CInPlaceList::Current();
+        EXPECT_TRUE(pList && pList->IsEditing());
+        if (!pList)
+            return std::vector<std::string>{};
+        std::vector<std::string> vecItems = pList->m_listItems;
+        QTest::keyClick(pList, Qt::Key_Escape);
+        return vecItems;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        pWard->m_aValues[nUnit] = c.pszWardUnit;
+        pNight->m_aValues[nUnit] = c.pszNightUnit;
+        chooseProfile("Ward");
+        SetValues({});
+        ASSERT_EQ(pProfileBox->count(), 2);
+        if (c.pszChosen)
+            Choose("HEMX Unit", c.pszChosen);
+        EXPECT_EQ(offered(), c.vecWard) << "Ward";
+        chooseProfile("Night");
+        EXPECT_EQ(offered(), c.vecNight) << "Night";
+        chooseProfile("Ward");
+        EXPECT_EQ(offered(), c.vecWard) << "Ward again";
+    }
 }
 
 TEST_F(CellEditTest, RuleTargetOnAnotherTabGetsItsValueAndNoCell)
