@@ -128,6 +128,11 @@ std::string Utf8ToCp1252(const std::string& str, char cReplacement)
     return out;
 }
 
+std::string PathText(const std::string& strPath)
+{
+    return Utf8ToCp1252(strPath);
+}
+
 char ToUpper1252(char c)
 {
     const unsigned char b = static_cast<unsigned char>(c);
