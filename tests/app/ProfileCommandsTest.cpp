@@ -96,8 +96,8 @@ SOpening TypeIntoDialog(const std::function<void()>& fnClick, const std::string&
             opening.strCaption = FromQString(pDialog->windowTitle());
             QLineEdit* pEdit = pDialog->NameEdit();
             opening.strProposed = FromQString(pEdit->text());
-            // The dialog is the active modal widget before the window system has activated
-            // it; the field gets the focus with that activation.
+            // The field gets the focus with the dialog's activation, which the driver waits
+            // for before it acts.
             bool bFocused = QTest::qWaitFor([pEdit] { return pEdit->hasFocus(); }, kFocusWaitMs);
             opening.bAllSelected = bFocused && pEdit->selectedText() == pEdit->text();
             pEdit->selectAll();
