@@ -205,6 +205,11 @@ public:
     void PrepareProfilesForWrite(CInstrument& instrument);
     // The label of the tab whose rows the grids show.
     std::string GetCurrentTabLabel() const { return m_strShownTab; }
+    // The type and the profile whose values the grids show; GetShownProfile is null when
+    // pType is not the type shown or no profile is (a type without profiles shows its
+    // defaults). Ended edits and collections go into these.
+    CProfileType* GetShownProfileType() const { return m_pShownType; }
+    CProfile* GetShownProfile(const CProfileType* pType) const;
     // The module tab of a control: "Histograms" for a histogram control, else its key's tab.
     std::string TabLabelOf(const CParamControl& control);
     void UpdateControls();
@@ -417,4 +422,8 @@ private:
     std::vector<std::pair<QWidget*, bool>> m_vecHeldStates;
     bool m_bEndedDuringInit = false;
     std::string m_strShownTab;
+    // The type and the profile index the grids were filled for. An edit ends into them, also
+    // when a box has selected another type or profile by the time it ends.
+    CProfileType* m_pShownType = nullptr;
+    int m_nShownProfile = -1;
 };

@@ -236,6 +236,8 @@ void CZoktDlg::FillParameterList(CProfileType* pType, const std::string& strTab)
 {
     CommitOpenEdits();
     m_strShownTab = strTab;
+    m_pShownType = pType;
+    m_nShownProfile = -1;
     m_pParamGrid->DeleteAllItems();
     m_pScheduleGrid->DeleteAllItems();
     if (!pType || !m_pInstrument)
@@ -252,6 +254,7 @@ void CZoktDlg::FillParameterList(CProfileType* pType, const std::string& strTab)
         int nLast = static_cast<int>(pType->m_listProfiles.size()) - 1;
         int nIndex = std::max(0, std::min(pType->m_nCurProfile, nLast));
         pProfile = pType->m_listProfiles[static_cast<std::size_t>(nIndex)].get();
+        m_nShownProfile = nIndex;
     }
 
     // Controls without a tab are on no tab: without tabs the grids stay empty. Each grid
@@ -364,6 +367,7 @@ void CZoktDlg::RefreshProfiles()
 
 void CZoktDlg::OnSelchangeProfileType()
 {
+    // An edit still open ends into the type shown until now.
     CommitOpenEdits();
     int nIndex = m_pProfileTypeBox->currentIndex();
     CProfileType* pType = GetCurrentProfileType();
@@ -403,11 +407,16 @@ int CZoktDlg::CountProfilesInUse() const
 
 void CZoktDlg::OnSelchangeProfile()
 {
+    // The box shows the new choice already. An edit still open ends into the profile shown
+    // until now, and the display its end refreshes must not undo the choice.
+    int nChosen = m_pProfileBox->currentIndex();
     CommitOpenEdits();
     CProfileType* pType = GetCurrentProfileType();
     if (!pType)
         return;
-    pType->m_nCurProfile = m_pProfileBox->currentIndex();
+    if (nChosen >= 0 && nChosen < m_pProfileBox->count())
+        m_pProfileBox->setCurrentIndex(nChosen);
+    pType->m_nCurProfile = std::max(0, m_pProfileBox->currentIndex());
     ShowProfileType(pType);
     UpdateControls();
 }
@@ -432,6 +441,15 @@ CProfile* CZoktDlg::GetCurrentProfile(CProfileType* pType) const
         nIndex >= static_cast<int>(pType->m_listProfiles.size()))
         return nullptr;
     return pType->m_listProfiles[static_cast<std::size_t>(nIndex)].get();
+}
+
+CProfile* CZoktDlg::GetShownProfile(const CProfileType* pType) const
+{
+    if (!pType || pType != m_pShownType || m_nShownProfile < 0 ||
+        m_nShownProfile >= pType->m_nProfiles ||
+        m_nShownProfile >= static_cast<int>(pType->m_listProfiles.size()))
+        return nullptr;
+    return pType->m_listProfiles[static_cast<std::size_t>(m_nShownProfile)].get();
 }
 
 CParamControl* CZoktDlg::FindControlForRow(int* pnPos, int* pnRow, CProfileType* pType)
@@ -513,14 +531,14 @@ CParamControl* CZoktDlg::FindScheduleControl(int nRow, CProfileType* pType, int*
 
 void CZoktDlg::CollectListValues()
 {
-    CProfileType* pType = GetCurrentProfileType();
-    if (!pType)
-        return;
-    pType->m_nCurProfile = m_pProfileBox->currentIndex();
+    // The rows belong to the type and profile they were filled for, whatever the boxes
+    // select by now.
+    CProfileType* pType = GetShownProfileType();
+    CProfile* pProfile = GetShownProfile(pType);
     std::string strTab = GetCurrentTabLabel();
-    CProfile* pProfile = GetCurrentProfile(pType);
     if (!pProfile || strTab.empty())
         return;
+    pType->m_nCurProfile = m_nShownProfile;
     std::vector<std::string>& vecValues = pProfile->m_aValues;
     auto store = [&vecValues](std::size_t nPos, const std::string& strText) {
         if (nPos < vecValues.size())
