@@ -373,7 +373,8 @@ void CZoktDlg::OnSelchangeProfileType()
     CProfileType* pType = GetCurrentProfileType();
     if (!pType)
         return;
-    int nSelect = std::min(pType->m_nCurProfile, pType->m_nProfiles - 1);
+    // A type with profiles always shows one of them.
+    int nSelect = std::max(0, std::min(pType->m_nCurProfile, pType->m_nProfiles - 1));
     m_pInstrument->m_nCurProfileType = nIndex;
 
     m_pProfileBox->clear();
