@@ -365,8 +365,9 @@ private:
     int CountProfilesInUse() const;
     void CreateMenus();
     void ConnectProfileCommands();
-    // Selects the instrument a workspace names and merges the workspace into it; the status
-    // box and the boxes tell how it went.
+    // Merges a workspace into the instrument of the family it names and only then makes that
+    // instrument current; a refused file leaves the current one. The status box and the
+    // boxes tell how it went.
     void LoadWorkspaceBytes(const std::vector<unsigned char>& vecBytes);
     template <class T> T* AddControl(int nId, T* pControl, int nX, int nY, int nWidth, int nHeight);
     // Runs fn on the window's thread and waits for it.
