@@ -35,8 +35,11 @@ void CZoktDlg::RemoveProfileLocally()
     CommitOpenEdits();
     CProfileType* pType = GetCurrentProfileType();
     CProfile* pProfile = GetCurrentProfile(pType);
-    if (!pType || !pProfile)
+    if (!pType || !pProfile) {
+        // Nothing to remove; the controls a Remove turned off come back all the same.
+        UpdateControls();
         return;
+    }
     int nSelect = m_pProfileBox->currentIndex() - 1;
     pType->RemoveProfile(pProfile);
 
