@@ -363,6 +363,10 @@ private:
     void SetOperationControls(bool bEnable);
     // The number of profiles the profile types in use hold between them.
     int CountProfilesInUse() const;
+    // The profile box lists the type's profile names in order, with no entry selected.
+    void FillProfileBox(const CProfileType& type);
+    // g_nCustomProfileCount follows the profile count of the current instrument's second type.
+    void UpdateCustomProfileCount();
     void CreateMenus();
     void ConnectProfileCommands();
     // Merges a workspace into the instrument of the family it names and only then makes that

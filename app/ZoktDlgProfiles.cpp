@@ -357,8 +357,7 @@ void CZoktDlg::OnSelchangeTab()
 void CZoktDlg::RefreshProfiles()
 {
     CommitOpenEdits();
-    if (m_pInstrument)
-        g_nCustomProfileCount = m_pInstrument->m_aProfileTypes[1].m_nProfiles;
+    UpdateCustomProfileCount();
     if (m_pProfileBox->count() > 0)
         m_pProfileBox->setCurrentIndex(0);
     SetDlgItemText(IDC_INSTRUMENT, m_pInstrument ? m_pInstrument->m_strDisplayName : "");
@@ -377,16 +376,15 @@ void CZoktDlg::OnSelchangeProfileType()
     int nSelect = std::max(0, std::min(pType->m_nCurProfile, pType->m_nProfiles - 1));
     m_pInstrument->m_nCurProfileType = nIndex;
 
-    m_pProfileBox->clear();
     bool bRenames = IsSpecialType(pType->m_strName) || pType->m_strName == "SpotCheck";
     for (const std::unique_ptr<CProfile>& pProfile : pType->m_listProfiles) {
         if (bRenames && pProfile->m_strName == "Empty")
             pProfile->m_strName = pType->m_strName;
-        m_pProfileBox->addItem(ToQString(pProfile->m_strName));
     }
+    FillProfileBox(*pType);
     m_pProfileBox->setCurrentIndex(nSelect < m_pProfileBox->count() ? nSelect : -1);
     ShowProfileType(pType);
-    g_nCustomProfileCount = m_pInstrument->m_aProfileTypes[1].m_nProfiles;
+    UpdateCustomProfileCount();
     UpdateControls();
 
     if (IsSpecialType(pType->m_strName))
@@ -394,6 +392,19 @@ void CZoktDlg::OnSelchangeProfileType()
     // During an operation only its own last steps give Write back.
     if (CountProfilesInUse() > 0 && !m_bOperationRunning)
         GetDlgItem(IDC_WRITE)->setEnabled(true);
+}
+
+void CZoktDlg::FillProfileBox(const CProfileType& type)
+{
+    m_pProfileBox->clear();
+    for (const std::unique_ptr<CProfile>& pProfile : type.m_listProfiles)
+        m_pProfileBox->addItem(ToQString(pProfile->m_strName));
+}
+
+void CZoktDlg::UpdateCustomProfileCount()
+{
+    if (m_pInstrument)
+        g_nCustomProfileCount = m_pInstrument->m_aProfileTypes[1].m_nProfiles;
 }
 
 int CZoktDlg::CountProfilesInUse() const
