@@ -175,8 +175,7 @@ void CZoktDlg::OnApplyToAllProfiles()
         for (std::unique_ptr<CProfile>& pTarget : type.m_listProfiles) {
             if (pTarget->m_strName == "Empty")
                 break;
-            if (IsOneOf(ToLower1252(pTarget->m_strName),
-                        {"instrument", "cchd", "vitalsignscheck"}) ||
+            if (IsSpecialProfileName(pTarget->m_strName) ||
                 pTarget->m_strName == pSource->m_strName)
                 continue;
             for (std::size_t i = 0; i < listControls.size(); ++i) {
