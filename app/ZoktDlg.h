@@ -342,6 +342,9 @@ private:
         bool bClient = false;
         int nResult = 0;
     };
+    // Asks the Send SSL Configuration dialog (the ZRS one when bZrs) for client or server
+    // certificates, then starts the operation.
+    void SendSslConfig(int nOperation, bool bZrs);
     // The first steps; false when the operation ended in them (refused or cancelled).
     bool PrepareOperation(SOperationRun& run);
     // The worker's part: the instrument call alone. Its result goes to EndOperation.
