@@ -181,11 +181,10 @@ public:
     void OnSelchangeProfile();
     CProfileType* GetCurrentProfileType() const;
     CProfile* GetCurrentProfile(CProfileType* pType) const;
-    // Row to control (*pnRow not -1): the control shown in parameter-grid row *pnRow of the
-    // current tab, *pnPos its position counted from the start of the walk (the profile-label
-    // control of a regular type is not walked); null when no control is that row. Schedule
-    // entries have no parameter-grid rows: FindScheduleControl maps the schedule grid.
-    // Position to row (*pnRow -1): *pnRow becomes the row of the control at *pnPos.
+    // The control shown in parameter-grid row *pnRow of the current tab, *pnPos its position
+    // counted from the start of the walk (the profile-label control of a regular type is not
+    // walked); null when no control is that row. Schedule entries have no parameter-grid
+    // rows: FindScheduleControl maps the schedule grid. The row of a control is RowOfControl.
     CParamControl* FindControlForRow(int* pnPos, int* pnRow, CProfileType* pType);
     // The control of parameter-grid row nRow of the current tab, *pnListPos (when given) its
     // position in the type's control list; null when no control is that row.

@@ -478,26 +478,17 @@ CParamControl* CZoktDlg::FindControlForRow(int* pnPos, int* pnRow, CProfileType*
                !IsScheduleControl(control) && control.m_nKind != KIND_SYSVAR &&
                control.m_strInfoType != "INFOTYPE_INST_PROFILE_LABEL";
     };
-    if (*pnRow != -1) {
-        int nRow = 0;
-        for (std::size_t i = nStart; i < list.size(); ++i) {
-            if (!isRow(*list[i]))
-                continue;
-            if (nRow == *pnRow) {
-                *pnPos = static_cast<int>(i - nStart);
-                return list[i].get();
-            }
-            ++nRow;
+    int nRow = 0;
+    for (std::size_t i = nStart; i < list.size(); ++i) {
+        if (!isRow(*list[i]))
+            continue;
+        if (nRow == *pnRow) {
+            *pnPos = static_cast<int>(i - nStart);
+            return list[i].get();
         }
-        return nullptr;
+        ++nRow;
     }
-    CParamControl* pFound = nullptr;
-    for (std::size_t i = nStart; i < list.size() && static_cast<int>(i - nStart) <= *pnPos; ++i) {
-        if (isRow(*list[i]))
-            ++*pnRow;
-        pFound = list[i].get();
-    }
-    return pFound;
+    return nullptr;
 }
 
 CParamControl* CZoktDlg::ControlAtRow(CProfileType* pType, int nRow, int* pnListPos)

@@ -240,8 +240,7 @@ TEST_F(WorkspaceCommandsTest, SaveTakesTheValueOfAnEditStillOpen)
         if (FromQString(m_dlg.TabBar()->tabText(i)) == strTab)
             m_dlg.TabBar()->setCurrentIndex(i);
     }
-    int nRow = -1;
-    m_dlg.FindControlForRow(&nPos, &nRow, &type);
+    int nRow = m_dlg.RowOfControl(&type, nPos);
     ASSERT_GE(nRow, 0);
     ClickCell(m_dlg.ParamGrid(), nRow, 1);
     CInPlaceEdit* pEdit = CInPlaceEdit::Current();
