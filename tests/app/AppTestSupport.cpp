@@ -300,3 +300,19 @@ void ClickCell(CEditListCtrl* pGrid, int nRow, int nCol, Qt::KeyboardModifiers e
 {
     QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, eMods, CellCenter(pGrid, nRow, nCol));
 }
+
+void TypeKeys(QWidget* pWidget, const QString& strText)
+{
+    for (qsizetype i = 0; i < strText.size(); ++i) {
+        QChar ch = strText[i];
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(pWidget, ch.toLatin1());
+            continue;
+        }
+        // A character outside the Basic Multilingual Plane is one key with two halves.
+        QString strKey(ch);
+        if (ch.isHighSurrogate() && i + 1 < strText.size())
+            strKey += strText[++i];
+        QTest::sendKeyEvent(QTest::Click, pWidget, Qt::Key_unknown, strKey, Qt::NoModifier);
+    }
+}

@@ -133,5 +133,9 @@ QPoint CellCenter(const CEditListCtrl* pGrid, int nRow, int nCol);
 void ClickCell(CEditListCtrl* pGrid, int nRow, int nCol,
                Qt::KeyboardModifiers eMods = Qt::NoModifier);
 
+// Types the text key by key into the widget, as a keyboard of the text's language would: a
+// character beyond ASCII comes as the text of a key the test's keyboard has no code for.
+void TypeKeys(QWidget* pWidget, const QString& strText);
+
 // Adds a profile with every value at its default, as the Add Profile command would.
 CProfile* AddDefaultProfile(CProfileType& type, const std::string& strName);

@@ -2,7 +2,9 @@
 // window over a configuration with the controls the rules concern (tests/data/cell-edit.cfg),
 // with the real instrument's editing rules.
 #include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "app/InPlaceEdit.h"
 #include "app/InPlaceList.h"
 #include "app/LogListBox.h"
+#include "app/QtText.h"
 #include "instrument/ControlLookup.h"
 #include "instrument/ProfileFileText.h"
 #include "instrument/TavikInstrument.h"
@@ -776,6 +779,71 @@ TEST_F(CellEditTest, WrittenProfileHoldsWhatTheRulesProduced)
     EXPECT_EQ(mapChanged, kExpected);
     EXPECT_EQ(mapAfter.size(), mapBefore.size());
     EXPECT_EQ(mapAfter["INFOTYPE_INST_PROFILE_LABEL"], "Ward");
+}
+
+// Opens the value cell of the row with a click, types the keys, pastes the text through the
+// clipboard and commits with Enter; the characters the editor refused, each with the beep.
+int EditCell(CEditListCtrl* pGrid, int nRow, const QString& strTyped, const QString& strPasted)
+{
+    ClickCell(pGrid, nRow, 1);
+    CInPlaceEdit* pEdit = CInPlaceEdit::Current();
+    EXPECT_TRUE(pEdit && pEdit->IsEditing()) << "no editor in row " << nRow;
+    if (!pEdit || !pEdit->IsEditing())
+        return -1;
+    QSignalSpy refused(pEdit, &CInPlaceEdit::CharacterRefused);
+    TypeKeys(pEdit, strTyped);
+    if (!strPasted.isEmpty()) {
+        QApplication::clipboard()->setText(strPasted);
+        QTest::keyClick(pEdit, Qt::Key_V, Qt::ControlModifier);
+    }
+    QTest::keyClick(pEdit, Qt::Key_Return);
+    EXPECT_FALSE(pEdit->IsEditing());
+    return static_cast<int>(refused.count());
+}
+
+TEST_F(CellEditTest, TextCellsTakeTextAndNumberCellsNumbers)
+{
+    struct Case
+    {
+        const char* pszLabel;
+        const char* pszInfoType;
+        QString strTyped;
+        QString strPasted;
+        QString strStored;
+        int nRefused;
+        const char* pszBox;
+    };
+    const char* const kName = "INFOTYPE_INST_DEVICE_NAME";
+    const char* const kBrightness = "INFOTYPE_INST_BRIGHTNESS";
+    // The comma would end the value's field in the profile file; a letter 1252 does not hold
+    // would reach the instrument as '?'.
+    const Case kCases[] = {
+        {"Device Name", kName, "Bed 9 Nord", "", "Bed 9 Nord", 0, nullptr},
+        {"Device Name", kName, "Bed 9, Nord", "", "Bed 9 Nord", 1, nullptr},
+        {"Device Name", kName, "Zi", QStringLiteral("mmer 3, S\u00FCd"),
+         QStringLiteral("Zimmer 3 S\u00FCd"), 1, nullptr},
+        {"Device Name", kName, QStringLiteral("\u0141\u00F3\u017Cko 4"), "",
+         QStringLiteral("\u00F3ko 4"), 2, nullptr},
+        {"Device Name", kName, QStringLiteral("\u20AC 5 \u00D8~"), "",
+         QStringLiteral("\u20AC 5 \u00D8~"), 0, nullptr},
+        // An address cell takes text too; the address check refuses what is no address.
+        {"Vigilo Address", "INFOTYPE_INST_VIGILO_SERVER", "10.0.0.x", "", "10.0.0.1", 0,
+         kBadAddress},
+        {"Brightness", kBrightness, "1 2a", "", "12", 2, nullptr},
+        {"Brightness", kBrightness, "", "7x 0", "70", 1, nullptr},
+    };
+    SelectTab("System");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pszLabel) + " '" + c.strTyped.toStdString() + "' '" +
+                     c.strPasted.toStdString() + "'");
+        SetValues({{kName, "Bed"}, {kBrightness, "80"}});
+        EXPECT_EQ(EditCell(m_dlg.ParamGrid(), Row(c.pszLabel), c.strTyped, c.strPasted),
+                  c.nRefused);
+        EXPECT_EQ(Cell(c.pszLabel), FromQString(c.strStored));
+        EXPECT_EQ(Value(c.pszInfoType), FromQString(c.strStored));
+        EXPECT_EQ(m_dlg.BoxTexts(),
+                  c.pszBox ? std::vector<std::string>{c.pszBox} : std::vector<std::string>{});
+    }
 }
 
 } // namespace
