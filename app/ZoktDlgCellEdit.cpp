@@ -41,12 +41,14 @@ bool IsLinkedLimit(std::uint32_t dwId)
     return dwId == kSpo2High || dwId == kSpo2Low || dwId == kSpo2Third;
 }
 
-// A text that is wholly a number as the value cells take it: digits with at most one '.'.
+// A text that is wholly a number as the value cells take it: digits with at most one '.',
+// after a sign or none.
 bool IsPlainNumber(const std::string& strText)
 {
     bool bDigit = false;
     bool bPoint = false;
-    for (char c : strText) {
+    std::size_t nFirst = !strText.empty() && (strText[0] == '-' || strText[0] == '+') ? 1 : 0;
+    for (char c : strText.substr(nFirst)) {
         if (c >= '0' && c <= '9') {
             bDigit = true;
         } else if (c == '.' && !bPoint) {

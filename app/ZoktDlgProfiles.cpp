@@ -41,8 +41,9 @@ bool HiddenOnTab(const CParamControl& control, const std::string& strTab)
            strTab != "Pevra 7";
 }
 
-// Characters a number cell takes.
+// Characters a number cell takes; a number that may lie below 0 takes the minus sign too.
 const char kNumberChars[] = "0123456789.";
+const char kSignedNumberChars[] = "0123456789.-";
 
 // The characters a cell takes as typed or pasted. A text takes every printable character but
 // the comma, which would end its field in the profile file; every other cell a number.
@@ -57,7 +58,7 @@ std::string CellCharsOf(const CParamControl& control)
         }
         return strText;
     }
-    return kNumberChars;
+    return control.m_nKind == KIND_VALUE && control.m_fMin < 0 ? kSignedNumberChars : kNumberChars;
 }
 
 std::string ValueAt(const std::vector<std::string>& vecValues, std::size_t nPos)

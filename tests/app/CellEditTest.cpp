@@ -846,4 +846,45 @@ TEST_F(CellEditTest, TextCellsTakeTextAndNumberCellsNumbers)
     }
 }
 
+TEST_F(CellEditTest, SignedNumbersKeepTheirSign)
+{
+    struct Case
+    {
+        const char* pszLabel;
+        const char* pszBefore;
+        const char* pszTyped; // null: the cell is opened and left as it is
+        const char* pszStored;
+        int nRefused;
+        bool bBox;
+    };
+    // Temperature Offset: TypeFIXED32_10 -5.0 to 5.0, default 0.0; Brightness: 10 to 100.
+    const Case kCases[] = {
+        {"Temperature Offset", "-1.5", nullptr, "-1.5", 0, false},
+        {"Temperature Offset", "+2.0", nullptr, "+2.0", 0, false},
+        {"Temperature Offset", "1.0", "-2.5", "-2.5", 0, false},
+        {"Temperature Offset", "1.0", "-9", "-5.00", 0, false},
+        {"Temperature Offset", "1.0", "2-", "0.0", 0, true},
+        {"Temperature Offset", "1.0", "-", "0.0", 0, true},
+        {"Brightness", "+50", nullptr, "+50", 0, false},
+        {"Brightness", "60", "-50", "50", 1, false},
+    };
+    const char* const kRange = "Invalid parameter value entry! Range must be between -5 and 5.";
+    SelectTab("System");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pszLabel) + " " + c.pszBefore + " '" +
+                     (c.pszTyped ? c.pszTyped : "(none)") + "'");
+        std::string strInfoType = c.pszLabel == std::string("Brightness")
+                                      ? "INFOTYPE_INST_BRIGHTNESS"
+                                      : "INFOTYPE_INST_TEMP_OFFSET";
+        SetValues({{strInfoType, c.pszBefore}});
+        QString strTyped = c.pszTyped ? QString::fromLatin1(c.pszTyped) : QString();
+        // Typing replaces the selected text; without keys the text stays as it was.
+        EXPECT_EQ(EditCell(m_dlg.ParamGrid(), Row(c.pszLabel), strTyped, QString()), c.nRefused);
+        EXPECT_EQ(Cell(c.pszLabel), c.pszStored);
+        EXPECT_EQ(Value(strInfoType), c.pszStored);
+        EXPECT_EQ(m_dlg.BoxTexts(),
+                  c.bBox ? std::vector<std::string>{kRange} : std::vector<std::string>{});
+    }
+}
+
 } // namespace
