@@ -77,6 +77,9 @@ bool CInPlaceList::eventFilter(QObject* pWatched, QEvent* pEvent)
 
 void CInPlaceList::keyPressEvent(QKeyEvent* pEvent)
 {
+    // Space is no key of a drop-down in the grids: it opens nothing.
+    if (pEvent->key() == Qt::Key_Space)
+        return;
     if (!EndEditByKey(pEvent))
         QComboBox::keyPressEvent(pEvent);
 }

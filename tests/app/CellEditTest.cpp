@@ -887,4 +887,21 @@ TEST_F(CellEditTest, SignedNumbersKeepTheirSign)
     }
 }
 
+TEST_F(CellEditTest, SpaceInTheWindowsDropDownOpensNothing)
+{
+    SelectTab("Pevra 7");
+    SetValues({{"INFOTYPE_VD_SPO2_LIMIT_HIGH", "95"}});
+    ClickCell(m_dlg.ParamGrid(), Row("SpO2 High Limit"), 1);
+    CInPlaceList* pList = CInPlaceList::Current();
+    ASSERT_TRUE(pList && pList->IsEditing());
+    QTest::keyClick(pList, Qt::Key_Space);
+    EXPECT_FALSE(pList->view()->isVisible()) << "Space opened the list";
+    EXPECT_TRUE(pList->IsEditing());
+    EXPECT_EQ(pList->currentText(), QStringLiteral("95"));
+    QTest::keyClick(pList, Qt::Key_Return);
+    EXPECT_FALSE(pList->IsEditing());
+    EXPECT_EQ(Cell("SpO2 High Limit"), "95");
+    EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
+}
+
 } // namespace

@@ -422,3 +422,49 @@ TEST_F(EditListCtrlTest, RowCharactersDecideWhatTypedAndPastedTextKeeps)
         EXPECT_EQ(m_pGrid->GetItemText(1, 1), FromQString(c.strKept));
     }
 }
+
+TEST_F(EditListCtrlTest, SpaceOpensNoDropDownAndIsACharacterOfTheEditsRow)
+{
+    Click(0, 1);
+    CInPlaceList* pList = OpenList();
+    ASSERT_NE(pList, nullptr);
+    QTest::keyClick(pList, Qt::Key_Space);
+    EXPECT_FALSE(pList->view()->isVisible()) << "Space opened the list";
+    ASSERT_NE(OpenList(), nullptr);
+    EXPECT_EQ(pList->currentIndex(), 0);
+    // Nor does it choose in the open list.
+    pList->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([pList] { return pList->view()->isVisible(); }));
+    QTest::keyClick(pList->view(), Qt::Key_Down);
+    QTest::keyClick(pList->view(), Qt::Key_Space);
+    EXPECT_TRUE(pList->view()->isVisible()) << "Space closed the list";
+    EXPECT_EQ(pList->currentIndex(), 0);
+    EXPECT_TRUE(m_vecEdits.empty());
+    QTest::keyClick(pList->view(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_vecEdits.empty(); }));
+    ASSERT_EQ(m_vecEdits.size(), 1u);
+    EXPECT_EQ(m_vecEdits[0].strText, "On");
+
+    // A row that takes text takes a blank; a number row refuses it with the beep.
+    struct Case
+    {
+        const char* pszRowChars;
+        const char* pszKept;
+        int nRefused;
+    };
+    const Case kCases[] = {{"0123456789. abc", "1 2", 0}, {"0123456789.", "12", 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszRowChars);
+        m_pGrid->SetRowValidChars(1, c.pszRowChars);
+        m_pGrid->SetItemText(1, 1, "");
+        Click(1, 1);
+        ASSERT_NE(OpenEdit(), nullptr);
+        QSignalSpy refused(OpenEdit(), &CInPlaceEdit::CharacterRefused);
+        QTest::keyClick(OpenEdit(), '1');
+        QTest::keyClick(OpenEdit(), Qt::Key_Space);
+        QTest::keyClick(OpenEdit(), '2');
+        EXPECT_EQ(OpenEdit()->text().toStdString(), c.pszKept);
+        EXPECT_EQ(refused.count(), c.nRefused);
+        QTest::keyClick(OpenEdit(), Qt::Key_Return);
+    }
+}
