@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "app/DropDownStyle.h"
 #include "app/EditListCtrl.h"
 #include "app/QtText.h"
 #include "platform/Text1252.h"
@@ -11,6 +12,7 @@
 CInPlaceList::CInPlaceList()
 {
     setEditable(false);
+    CDropDownStyle::Apply(this);
     view()->installEventFilter(this);
     hide();
 }

@@ -256,6 +256,15 @@ void CWindowFixture::WriteConfig(const std::string& strText)
     m_work.WriteFile("ZOKT.cfg", strText);
 }
 
+bool CWindowFixture::WriteDataConfig(const std::string& strDataFile)
+{
+    std::vector<unsigned char> vecConfig;
+    if (!ReadFileBytes(std::string(ZOKT_TEST_DATA_DIR) + "/" + strDataFile, vecConfig))
+        return false;
+    WriteConfig(std::string(vecConfig.begin(), vecConfig.end()));
+    return true;
+}
+
 std::string CWindowFixture::SettingsPath() const
 {
     return m_settings / "Orvanta Corporation/ZOKT.conf";

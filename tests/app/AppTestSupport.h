@@ -116,6 +116,8 @@ public:
     CWindowFixture();
     ~CWindowFixture();
     void WriteConfig(const std::string& strText);
+    // The configuration file of that name in tests/data as "ZOKT.cfg"; false when it is missing.
+    bool WriteDataConfig(const std::string& strDataFile);
     // The settings file's text, "" when there is none.
     std::string SettingsText() const;
     std::string SettingsPath() const;

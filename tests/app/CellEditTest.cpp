@@ -88,9 +88,7 @@ class CellEditTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::vector<unsigned char> vecConfig;
-        ASSERT_TRUE(ReadFileBytes(std::string(ZOKT_TEST_DATA_DIR) + "/cell-edit.cfg", vecConfig));
-        m_fixture.WriteConfig(std::string(vecConfig.begin(), vecConfig.end()));
+        ASSERT_TRUE(m_fixture.WriteDataConfig("cell-edit.cfg"));
         ASSERT_TRUE(m_dlg.OnInitDialog());
         ASSERT_TRUE(ShowActive(&m_dlg));
         ShowFamily(0);
