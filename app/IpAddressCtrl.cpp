@@ -1,5 +1,6 @@
 #include "app/IpAddressCtrl.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,8 @@ void CIpAddressCtrl::FocusField(int nIndex)
 
 bool CIpAddressCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    if (TakeFocusEvent(pWatched, pEvent))
+        return true;
     if (pEvent->type() == QEvent::KeyPress) {
         auto* pKey = static_cast<QKeyEvent*>(pEvent);
         for (int i = 0; i < 4; ++i) {
@@ -106,6 +109,38 @@ bool CIpAddressCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
         }
     }
     return QFrame::eventFilter(pWatched, pEvent);
+}
+
+bool CIpAddressCtrl::TakeFocusEvent(QObject* pWatched, QEvent* pEvent)
+{
+    // Only the four fields are watched.
+    auto* pField = qobject_cast<QLineEdit*>(pWatched);
+    if (!pField)
+        return false;
+    switch (pEvent->type()) {
+    case QEvent::FocusIn: {
+        // A field entered in any way has its text selected, so that typing replaces it. The
+        // click that brought the focus must not place the caret afterwards.
+        const Qt::FocusReason eReason = static_cast<QFocusEvent*>(pEvent)->reason();
+        if (eReason != Qt::PopupFocusReason)
+            pField->selectAll();
+        m_pClickedField = eReason == Qt::MouseFocusReason ? pField : nullptr;
+        return false;
+    }
+    case QEvent::FocusOut:
+        m_pClickedField = nullptr;
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+        return pField == m_pClickedField;
+    case QEvent::MouseButtonRelease:
+        if (pField != m_pClickedField)
+            return false;
+        m_pClickedField = nullptr;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CIpAddressCtrl::resizeEvent(QResizeEvent* pEvent)

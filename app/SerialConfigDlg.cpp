@@ -10,6 +10,7 @@
 #include "link/SerialConnection.h"
 #include "platform/Numbers.h"
 #include "platform/PrefixSearch.h"
+#include "platform/SerialPort.h"
 
 namespace {
 // The highest port number that may be typed.
@@ -63,8 +64,13 @@ void CSerialConfigDlg::OnInitDialog()
             nPort = static_cast<int>(it - m_vecPorts.begin());
     }
     m_comboPort->setCurrentIndex(nPort);
-    if (nPort < 0)
-        m_comboPort->setEditText(QString());
+    if (nPort < 0) {
+        // A device typed in earlier that the list leaves out stays shown while it is there.
+        const std::string strDevice =
+            m_pSerialConnection ? m_pSerialConnection->m_strDevice : std::string();
+        m_comboPort->setEditText(CSerialPort::IsTerminal(strDevice) ? ToQString(strDevice)
+                                                                    : QString());
+    }
     // The list may be wider than the box: device names under /dev/serial/by-id are long.
     m_comboPort->view()->setMinimumWidth(m_comboPort->view()->sizeHintForColumn(0) + m_units.X(8));
 
@@ -82,7 +88,11 @@ void CSerialConfigDlg::OnOK()
 {
     const std::string strPort = FromQString(m_comboPort->currentText());
     const std::string strRate = FromQString(m_comboBaud->currentText()).substr(0, 9);
-    if (std::find(m_vecPorts.begin(), m_vecPorts.end(), strPort) != m_vecPorts.end()) {
+    const bool bListed =
+        std::find(m_vecPorts.begin(), m_vecPorts.end(), strPort) != m_vecPorts.end();
+    // A device the list leaves out (an on-board UART such as /dev/ttyAMA0, a Bluetooth link, a
+    // pseudo-terminal) is taken by its path when that opens as a terminal.
+    if (bListed || (strPort.compare(0, 3, "COM") != 0 && CSerialPort::IsTerminal(strPort))) {
         if (m_pSerialConnection) {
             m_pSerialConnection->m_strDevice = strPort;
             m_pSerialConnection->m_nBaudRate = AtoI(strRate);

@@ -11,10 +11,11 @@ class CSerialConnection;
 
 // "Serial Configuration": the serial device and the baud rate of the serial connection. The
 // port list offers the serial devices present by path, preselecting the connection's device;
-// "COM" and a number 1 to 512 may still be typed (COM n is /dev/ttyS(n-1)). The baud list is
-// the family's. OK sets the device and the rate straight into the serial connection; a port
-// text that is neither a device listed nor "COM" with a valid number gets an "Improper Format"
-// box and the dialog stays open.
+// the absolute path of any other terminal device may be typed, and "COM" and a number 1 to 512
+// still may (COM n is /dev/ttyS(n-1)). The baud list is the family's. OK sets the device and
+// the rate straight into the serial connection; a port text that is neither a device listed, a
+// path that opens as a terminal, nor "COM" with a valid number gets an "Improper Format" box and
+// the dialog stays open.
 class CSerialConfigDlg : public CTemplateDialog
 {
     Q_OBJECT

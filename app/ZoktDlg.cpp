@@ -23,6 +23,7 @@
 #include "app/InPlaceEdit.h"
 #include "app/InPlaceList.h"
 #include "app/LogListBox.h"
+#include "app/MenuBarStyle.h"
 #include "app/QtText.h"
 #include "instrument/Instrument.h"
 
@@ -186,6 +187,8 @@ void CZoktDlg::CreateMenus()
 {
     m_pMenuBar = new QMenuBar(this);
     m_pMenuBar->setNativeMenuBar(false);
+    // F10 or a lone Alt reaches the menus from the keyboard.
+    CMenuBarStyle::Install(m_pMenuBar);
     struct SItem
     {
         const char* pszText;
@@ -370,9 +373,9 @@ bool CZoktDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
     auto* pWidget = static_cast<QWidget*>(pWatched);
     if (pWidget != this && !isAncestorOf(pWidget))
         return QDialog::eventFilter(pWatched, pEvent);
-    // The in-place editors handle these keys themselves.
+    // The in-place editors and the menu bar's keyboard navigation handle these keys themselves.
     for (QWidget* p = pWidget; p && p != this; p = p->parentWidget()) {
-        if (p->property("inPlaceEditor").toBool())
+        if (p == m_pMenuBar || p->property("inPlaceEditor").toBool())
             return QDialog::eventFilter(pWatched, pEvent);
     }
     return true;

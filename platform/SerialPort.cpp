@@ -87,6 +87,24 @@ bool HasUart(const std::string& strTtyClassFolder, const std::string& strName)
     return strType != "0";
 }
 
+// A descriptor of the terminal at that path, opened for reading and writing without becoming
+// the controlling terminal and without waiting for a carrier; -1 when the path does not open
+// or is no terminal.
+int OpenTerminal(const std::string& strDevice)
+{
+    const int nFd = ::open(strDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (nFd < 0) {
+        return -1;
+    }
+    struct stat st
+    {};
+    if (::fstat(nFd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(nFd)) {
+        ::close(nFd);
+        return -1;
+    }
+    return nFd;
+}
+
 } // namespace
 
 CSerialPort::~CSerialPort()
@@ -115,14 +133,8 @@ bool CSerialPort::Open(const std::string& strDevice)
     if (strDevice.empty()) {
         return false;
     }
-    const int nFd = ::open(strDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int nFd = OpenTerminal(strDevice);
     if (nFd < 0) {
-        return false;
-    }
-    struct stat st
-    {};
-    if (::fstat(nFd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(nFd)) {
-        ::close(nFd);
         return false;
     }
     // The lock holds against every other opener, root included; exclusive terminal mode keeps
@@ -301,6 +313,20 @@ int CSerialPort::PortNumberOf(const std::string& strName)
 {
     const std::size_t nRest = strName.find_first_not_of("COM");
     return nRest == std::string::npos ? 0 : AtoI(strName.substr(nRest));
+}
+
+bool CSerialPort::IsTerminal(const std::string& strDevice)
+{
+    // A relative path would name another file once the current folder changes.
+    if (strDevice.empty() || strDevice[0] != '/') {
+        return false;
+    }
+    const int nFd = OpenTerminal(strDevice);
+    if (nFd < 0) {
+        return false;
+    }
+    ::close(nFd);
+    return true;
 }
 
 std::vector<std::string> CSerialPort::ListDevices()

@@ -54,6 +54,10 @@ public:
     // leading 'C', 'O' or 'M' removed, the rest read as atoi reads it (0 without digits).
     static int PortNumberOf(const std::string& strName);
 
+    // True when strDevice, an absolute path, opens as a terminal (a character device that is a
+    // tty), whether or not it is listed; it is closed again at once and nothing is changed on it.
+    static bool IsTerminal(const std::string& strDevice);
+
     // The serial devices present: /dev/ttyS* with a known UART, /dev/ttyUSB*, /dev/ttyACM*,
     // then the stable names under /dev/serial/by-id; each group sorted.
     static std::vector<std::string> ListDevices();

@@ -19,7 +19,7 @@ esac
 bash scripts/deps.sh test
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZOKT_LIBFUZZER=ON -DZOKT_BUILD_APP=OFF -DZOKT_BUILD_BENCH=OFF >/dev/null
+    -DZOKT_LIBFUZZER=ON -DZOKT_WERROR=ON -DZOKT_BUILD_APP=OFF -DZOKT_BUILD_BENCH=OFF >/dev/null
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

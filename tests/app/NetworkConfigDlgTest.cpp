@@ -1,15 +1,20 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "ModalDialogDriver.h"
 #include "app/IpAddressCtrl.h"
 #include "app/NetworkConfigDlg.h"
 #include "link/SslConnection.h"
 #include "link/TcpConnection.h"
 
 namespace {
+
+const int kFocusWaitMs = 10000;
 
 std::string Shown(const CIpAddressCtrl* pControl)
 {
@@ -40,6 +45,29 @@ struct SNetworkRig
     bool bFlag;
     CNetworkConfigDlg dlg;
 };
+
+// Runs the dialog as Config does and hands it to fnAct once it is active with the focus in its
+// first field; false when it never got there.
+bool RunWithFocus(SNetworkRig& rig, const std::function<void(CNetworkConfigDlg*)>& fnAct)
+{
+    bool bFocused = false;
+    auto pDriver = CModalDialogDriver::When<CNetworkConfigDlg>([&](CNetworkConfigDlg* pDlg) {
+        QLineEdit* pFirst = pDlg->m_ipAddress->Field(0);
+        bFocused = QTest::qWaitForWindowActive(pDlg) &&
+                   QTest::qWaitFor([pFirst] { return pFirst->hasFocus(); }, kFocusWaitMs);
+        if (bFocused)
+            fnAct(pDlg);
+    });
+    rig.dlg.ShowDialog(&rig.instrument, &rig.tcp, &rig.ssl, &rig.bFlag);
+    return pDriver->Ran() && bFocused;
+}
+
+// Types each character into the widget that has the focus when it is typed.
+void TypeKeys(const std::string& strKeys)
+{
+    for (char c : strKeys)
+        QTest::keyClick(QApplication::focusWidget(), c);
+}
 
 } // namespace
 
@@ -188,4 +216,82 @@ TEST(NetworkConfigDlgTest, TypingMovesThroughTheFields)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(rig.dlg.result(), QDialog::Accepted) << "Enter presses OK";
     EXPECT_EQ(rig.tcp.m_strAddress, "127.0.0.1");
+}
+
+TEST(NetworkConfigDlgTest, AnAddressTypedRightAfterOpeningReplacesTheOneShown)
+{
+    EnsureApplication();
+    struct Case
+    {
+        const char* stored;
+        const char* typed;
+        const char* address;
+    };
+    const Case kCases[] = {
+        {"0.0.0.0", "127.0.0.1", "127.0.0.1"},
+        {"10.1.2.3", "192.168.0.20", "192.168.0.20"},
+        {"192.168.100.200", "10.1.2.3", "10.1.2.3"},
+        {"172.16.5.1", "8.8.4.4", "8.8.4.4"},
+    };
+    for (const Case& c : kCases) {
+        SNetworkRig rig("Norrim", false, c.stored);
+        ASSERT_TRUE(RunWithFocus(rig, [&c](CNetworkConfigDlg* pDlg) {
+            TypeKeys(c.typed);
+            EXPECT_EQ(Shown(pDlg->m_ipAddress), c.address) << c.stored;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        })) << c.stored;
+        EXPECT_EQ(rig.dlg.result(), QDialog::Accepted) << c.stored;
+        EXPECT_EQ(rig.tcp.m_strAddress, c.address) << c.stored;
+        EXPECT_EQ(rig.ssl.m_strAddress, c.address) << c.stored;
+    }
+}
+
+TEST(NetworkConfigDlgTest, AFieldEnteredByClickTabOrTheMoveOnIsTypedOver)
+{
+    EnsureApplication();
+    enum EEnter
+    {
+        Click,
+        Tab,
+        Backtab,
+        Typing, // the field the keys before moved on to
+    };
+    struct Step
+    {
+        const char* name;
+        EEnter eEnter;
+        int nField; // the field clicked
+        const char* typed;
+        const char* shown;
+    };
+    const Step kSteps[] = {
+        {"a click", Click, 2, "7", "10.20.7.40"},
+        {"Tab", Tab, 0, "9", "10.20.7.9"},
+        {"Shift+Tab", Backtab, 0, "8", "10.20.8.9"},
+        {"a click on the first field", Click, 0, "1", "1.20.8.9"},
+        {"three digits move on", Typing, 0, "925", "192.5.8.9"},
+        {"a dot moves on", Typing, 0, ".3", "192.5.3.9"},
+    };
+    SNetworkRig rig("Tavik", false, "10.20.30.40");
+    ASSERT_TRUE(RunWithFocus(rig, [&kSteps](CNetworkConfigDlg* pDlg) {
+        for (const Step& step : kSteps) {
+            if (step.eEnter == Click) {
+                QLineEdit* pField = pDlg->m_ipAddress->Field(step.nField);
+                QTest::mouseClick(pField, Qt::LeftButton, Qt::NoModifier, pField->rect().center());
+                ASSERT_TRUE(pField->hasFocus()) << step.name;
+            } else if (step.eEnter == Tab || step.eEnter == Backtab) {
+                QTest::keyClick(QApplication::focusWidget(),
+                                step.eEnter == Tab ? Qt::Key_Tab : Qt::Key_Backtab);
+            }
+            TypeKeys(step.typed);
+            EXPECT_EQ(Shown(pDlg->m_ipAddress), step.shown) << step.name;
+        }
+        // A click into the field being typed in places the caret: the text stays.
+        QLineEdit* pThird = pDlg->m_ipAddress->Field(2);
+        QTest::mouseClick(pThird, Qt::LeftButton, Qt::NoModifier, QPoint(1, pThird->height() / 2));
+        TypeKeys("1");
+        EXPECT_EQ(Shown(pDlg->m_ipAddress), "192.5.13.9");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }));
+    EXPECT_EQ(rig.tcp.m_strAddress, "192.5.13.9");
 }

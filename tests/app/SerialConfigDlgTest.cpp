@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -8,6 +9,8 @@
 #include "app/QtText.h"
 #include "app/SerialConfigDlg.h"
 #include "link/SerialConnection.h"
+#include "support/PtyPair.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -153,4 +156,81 @@ TEST(SerialConfigDlgTest, OkSetsTheDeviceAndRateOrRefusesTheText)
         EXPECT_EQ(serial.m_strDevice, c.strDevice) << c.name;
         EXPECT_EQ(serial.m_nBaudRate, c.nRate) << c.name;
     }
+}
+
+TEST(SerialConfigDlgTest, ATypedPathThatOpensAsATerminalIsTakenAsTheDevice)
+{
+    EnsureApplication();
+    CPtyPair pty;
+    CTempFolder folder;
+    const std::string strPlainFile = folder.WriteFile("ttyAMA0", "not a terminal");
+    const std::string strPts = pty.SlavePath();
+    struct Case
+    {
+        const char* name;
+        std::string strTyped;
+        const char* pszBox; // null: taken as the device
+    };
+    const Case kCases[] = {
+        {"a pseudo-terminal", strPts, nullptr},
+        {"a plain file", strPlainFile, kComBox},
+        {"a character device that is no terminal", "/dev/null", kComBox},
+        {"a folder", folder.Path(), kComBox},
+        {"a missing device", "/dev/ttyAMA0-absent", kComBox},
+        {"the terminal's path without its leading slash", strPts.substr(1), kComBox},
+    };
+    for (const Case& c : kCases) {
+        CRecordingOwnerWindow boxes;
+        CFakeInstrument instrument("Norrim", nullptr);
+        CSerialConnection serial;
+        serial.m_nPort = 2;
+        serial.m_nBaudRate = 9600;
+        CTestSerialConfigDlg dlg(&boxes, {"/dev/ttyS0", "/dev/ttyUSB0"});
+        dlg.m_pInstrument = &instrument;
+        dlg.m_pSerialConnection = &serial;
+        dlg.OnInitDialog();
+        ASSERT_TRUE(ShowActive(&dlg)) << c.name;
+        QLineEdit* pEdit = dlg.m_comboPort->lineEdit();
+        QTest::mouseClick(pEdit, Qt::LeftButton);
+        QTest::keyClick(pEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(pEdit, ToQString(c.strTyped));
+        ASSERT_EQ(FromQString(dlg.m_comboPort->currentText()), c.strTyped) << c.name;
+        ClickButton(&dlg, CTemplateDialog::IDOK);
+        if (c.pszBox) {
+            ASSERT_EQ(boxes.Boxes().size(), 1u) << c.name;
+            EXPECT_EQ(boxes.Boxes()[0].strText, c.pszBox) << c.name;
+            EXPECT_EQ(boxes.Boxes()[0].strCaption, "Improper Format") << c.name;
+            EXPECT_TRUE(dlg.isVisible()) << c.name << ": the dialog stays open";
+            EXPECT_EQ(serial.m_strDevice, "") << c.name;
+            EXPECT_EQ(serial.m_nBaudRate, 9600) << c.name;
+        } else {
+            EXPECT_TRUE(boxes.Boxes().empty()) << c.name;
+            EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.name;
+            EXPECT_EQ(serial.m_strDevice, c.strTyped) << c.name;
+            EXPECT_EQ(serial.DevicePath(), c.strTyped) << c.name;
+            EXPECT_EQ(serial.m_nBaudRate, 921600) << c.name << ": the last of Norrim's rates";
+        }
+        EXPECT_EQ(serial.m_nPort, 2) << c.name;
+    }
+}
+
+TEST(SerialConfigDlgTest, ATerminalTakenByItsPathIsShownAgainAndKept)
+{
+    EnsureApplication();
+    CPtyPair pty;
+    CSerialConnection serial;
+    serial.m_strDevice = pty.SlavePath();
+    CRecordingOwnerWindow boxes;
+    CFakeInstrument instrument("Tavik", nullptr);
+    CTestSerialConfigDlg dlg(&boxes, {"/dev/ttyS0"});
+    dlg.m_pInstrument = &instrument;
+    dlg.m_pSerialConnection = &serial;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_comboPort->currentIndex(), -1);
+    EXPECT_EQ(FromQString(dlg.m_comboPort->currentText()), pty.SlavePath());
+    ASSERT_TRUE(ShowActive(&dlg));
+    ClickButton(&dlg, CTemplateDialog::IDOK);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(serial.m_strDevice, pty.SlavePath());
 }

@@ -12,6 +12,7 @@
 #include "link/IapFrame.h"
 #include "platform/Numbers.h"
 #include "platform/Text1252.h"
+#include "sim/SimBytes.h"
 
 using namespace simsession;
 
@@ -107,11 +108,11 @@ Bytes ChunkAnswer(const SSimRequest& request, const Bytes& vecFile, std::size_t 
     const std::size_t nOffset = std::min<std::size_t>(ChunkOffset(request), vecFile.size());
     const std::size_t nTake = std::min(nStep, vecFile.size() - nOffset);
     const bool bLast = nOffset + nTake >= vecFile.size();
-    Bytes vec = {0x73, static_cast<unsigned char>(bLast ? 0x08 : 0x06), request.vecPayload[2],
-                 0x00};
-    vec.insert(vec.end(), vecFile.begin() + static_cast<long>(nOffset),
-               vecFile.begin() + static_cast<long>(nOffset + nTake));
-    return vec;
+    const Bytes vecChunk(vecFile.begin() + static_cast<long>(nOffset),
+                         vecFile.begin() + static_cast<long>(nOffset + nTake));
+    return SimHeadAndData(
+        {0x73, static_cast<unsigned char>(bLast ? 0x08 : 0x06), request.vecPayload[2], 0x00},
+        vecChunk);
 }
 
 } // namespace

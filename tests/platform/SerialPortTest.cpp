@@ -51,6 +51,33 @@ TEST(SerialPort, OpenIsExclusiveAndOnlyForTerminals)
     EXPECT_EQ(other.Fd(), -1);
 }
 
+TEST(SerialPort, IsTerminalTakesAbsolutePathsThatOpenAsTerminals)
+{
+    CPtyPair pty;
+    CTempFolder folder;
+    const std::string strFile = folder.WriteFile("ttyAMA0", "plain");
+    struct Case
+    {
+        std::string strPath;
+        bool bTerminal;
+    };
+    const Case kCases[] = {
+        {pty.SlavePath(), true},
+        {"/dev/null", false}, // a character device, but no terminal
+        {strFile, false},
+        {folder.Path(), false},
+        {folder / "missing", false},
+        {pty.SlavePath().substr(1), false}, // relative
+        {"", false},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(CSerialPort::IsTerminal(c.strPath), c.bTerminal) << c.strPath;
+    }
+    // Asking leaves nothing open or locked.
+    CSerialPort port;
+    EXPECT_TRUE(port.Open(pty.SlavePath()));
+}
+
 TEST(SerialPort, MovingHandsTheDeviceOver)
 {
     CPtyPair pty;

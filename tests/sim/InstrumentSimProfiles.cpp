@@ -79,10 +79,8 @@ void CInstrumentSim::OnOldReadChunk(const SSimRequest& request)
         AnswerNak(kSimCodeBadOffset);
         return;
     }
-    std::vector<unsigned char> vec = {0x71, static_cast<unsigned char>(bLast ? 0x02 : 0x01),
-                                      request.vecPayload[2]};
-    vec.insert(vec.end(), vecChunk.begin(), vecChunk.end());
-    Answer(vec);
+    Answer(SimHeadAndData(
+        {0x71, static_cast<unsigned char>(bLast ? 0x02 : 0x01), request.vecPayload[2]}, vecChunk));
 }
 
 // 70 02 name -> ACK when the profile was there and is gone now, else NAK
@@ -188,11 +186,9 @@ void CInstrumentSim::OnNewReadChunk(const SSimRequest& request)
         AnswerError(0x73, kSimCodeBadOffset);
         return;
     }
-    std::vector<unsigned char> vec = {0x73, static_cast<unsigned char>(bLast ? 0x08 : 0x06),
-                                      m_nSession,
-                                      static_cast<unsigned char>((nOffset / kChunkBytes) & 0xFF)};
-    vec.insert(vec.end(), vecChunk.begin(), vecChunk.end());
-    Answer(vec);
+    Answer(SimHeadAndData({0x73, static_cast<unsigned char>(bLast ? 0x08 : 0x06), m_nSession,
+                           static_cast<unsigned char>((nOffset / kChunkBytes) & 0xFF)},
+                          vecChunk));
 }
 
 // 73 09 session -> no answer; the transfer ends

@@ -1,5 +1,7 @@
 #include "sim/SimBytes.h"
 
+#include <algorithm>
+
 bool SimReadBe32(const std::vector<unsigned char>& vec, std::size_t nIndex, std::uint32_t& nValue)
 {
     if (nIndex + 4 > vec.size()) {
@@ -16,6 +18,15 @@ void SimPushBe32(std::vector<unsigned char>& vec, std::uint32_t nValue)
     for (int nShift = 24; nShift >= 0; nShift -= 8) {
         vec.push_back(static_cast<unsigned char>((nValue >> nShift) & 0xFF));
     }
+}
+
+std::vector<unsigned char> SimHeadAndData(const std::vector<unsigned char>& vecHead,
+                                          const std::vector<unsigned char>& vecData)
+{
+    std::vector<unsigned char> vec(vecHead.size() + vecData.size());
+    std::copy(vecHead.begin(), vecHead.end(), vec.begin());
+    std::copy(vecData.begin(), vecData.end(), vec.begin() + static_cast<long>(vecHead.size()));
+    return vec;
 }
 
 std::string SimTextAt(const std::vector<unsigned char>& vec, std::size_t nIndex, std::size_t& nNext)
