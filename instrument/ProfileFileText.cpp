@@ -10,6 +10,7 @@ const char* const g_pszIncompatibleVersion = "Incompatible file version on this 
 const char* const g_pszProfileLabel = "INFOTYPE_INST_PROFILE_LABEL";
 const char* const g_pszZrsAddress = "INFOTYPE_GATEWAY_SETTING_ZRS_SERVER_IP_ADDRESS";
 const char* const g_pszNotDeleted = "%s could not be deleted; nothing is written.";
+const char* const g_pszNotDeletedRead = "%s could not be deleted; nothing is read.";
 
 const std::array<const char*, kProfileSlotCount> g_astrProfileSlots = {
     "Default1.prf", "Adult1.prf",  "Neonatal1.prf",  "Custom1.prf", "Custom2.prf", "Custom3.prf",

@@ -19,8 +19,10 @@ extern const char* const g_pszDefaultProfile;      // "defaultprofile.prf"
 extern const char* const g_pszIncompatibleVersion; // "Incompatible file version on ..."
 extern const char* const g_pszProfileLabel;        // "INFOTYPE_INST_PROFILE_LABEL"
 extern const char* const g_pszZrsAddress;          // "INFOTYPE_GATEWAY_SETTING_ZRS_SERVER_IP_..."
-// A write's refusal when a file left from earlier could not be deleted: "%s" is its name.
-extern const char* const g_pszNotDeleted; // "%s could not be deleted; nothing is written."
+// A write's and a read's refusal when a file left from earlier could not be deleted: "%s" is
+// its name.
+extern const char* const g_pszNotDeleted;     // "%s could not be deleted; nothing is written."
+extern const char* const g_pszNotDeletedRead; // "%s could not be deleted; nothing is read."
 
 // The power-on slots of "defaultprofile.prf", 1-based: slot n is g_astrProfileSlots[n - 1].
 constexpr int kProfileSlotCount = 12;

@@ -18,7 +18,13 @@ constexpr int kKindProfiles = 0;
 int CTavikInstrument::OnRead()
 {
     const CConfigTypeGuard configType(m_session.m_nConfigType);
-    DeleteProfileFiles(m_strInDir);
+    // Every profile file of InDir is loaded after the read: one that stays (left from an
+    // earlier read, or another user's in a shared folder) would be shown as the instrument's.
+    std::string strKept;
+    if (!DeleteProfileFiles(m_strInDir, &strKept)) {
+        ReportStatusLine(m_pMainWnd, Format(g_pszNotDeletedRead, strKept.c_str()));
+        return 0;
+    }
     if (!ConnectForOperation()) {
         return 0;
     }

@@ -84,6 +84,51 @@ std::uint64_t ParseMagnitude(const char* psz, int nBase, bool& bNegative, bool& 
     return uValue;
 }
 
+// The length of the decimal number at the start of psz: blanks, an optional sign, digits with
+// at most one point among or around them (at least one digit), and an exponent of 'e' or 'E',
+// an optional sign and at least one digit. An exponent without digits is not part of the
+// number. 0 when there is no digit before the exponent.
+std::size_t DecimalLength(const char* psz)
+{
+    if (psz == nullptr) {
+        return 0;
+    }
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    while (IsBlank(psz[i])) {
+        ++i;
+    }
+    if (psz[i] == '+' || psz[i] == '-') {
+        ++i;
+    }
+    std::size_t nDigits = 0;
+    for (; isDigit(psz[i]); ++i) {
+        ++nDigits;
+    }
+    if (psz[i] == '.') {
+        ++i;
+        for (; isDigit(psz[i]); ++i) {
+            ++nDigits;
+        }
+    }
+    if (nDigits == 0) {
+        return 0;
+    }
+    if (psz[i] == 'e' || psz[i] == 'E') {
+        std::size_t j = i + 1;
+        if (psz[j] == '+' || psz[j] == '-') {
+            ++j;
+        }
+        if (isDigit(psz[j])) {
+            while (isDigit(psz[j])) {
+                ++j;
+            }
+            i = j;
+        }
+    }
+    return i;
+}
+
 std::int32_t SaturatedSigned(std::uint64_t uMagnitude, bool bNegative)
 {
     if (bNegative) {
@@ -109,18 +154,17 @@ int AtoI(const std::string& str)
 
 double AtoF(const char* psz, std::size_t* pnEnd)
 {
-    if (psz == nullptr) {
-        if (pnEnd != nullptr) {
-            *pnEnd = 0;
-        }
+    const std::size_t nEnd = DecimalLength(psz);
+    if (pnEnd != nullptr) {
+        *pnEnd = nEnd;
+    }
+    if (nEnd == 0) {
         return 0.0;
     }
-    char* pEnd = nullptr;
-    const double d = strtod_l(psz, &pEnd, CLocale());
-    if (pnEnd != nullptr) {
-        *pnEnd = static_cast<std::size_t>(pEnd - psz);
-    }
-    return d;
+    // Only the decimal number itself goes to strtod, so that it rounds exactly as before but
+    // never sees what follows it (an 'x' after "0", letters of "inf" or "nan").
+    const std::string strNumber(psz, nEnd);
+    return strtod_l(strNumber.c_str(), nullptr, CLocale());
 }
 
 double AtoF(const std::string& str, std::size_t* pnEnd)

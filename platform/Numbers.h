@@ -13,7 +13,10 @@
 int AtoI(const char* psz);
 int AtoI(const std::string& str);
 
-// atof / strtod in the "C" locale. pnEnd, when given, receives the number of characters read.
+// atof of decimal text: leading blanks, an optional sign, digits with an optional point, and an
+// optional exponent ("1e5"); it stops at the first character that does not fit and gives 0 when
+// there is no digit. Neither "inf", "nan" nor hexadecimal ("0x1A" reads 0) is a number here.
+// pnEnd, when given, receives the number of characters read (0 when there was no number).
 double AtoF(const char* psz, std::size_t* pnEnd = nullptr);
 double AtoF(const std::string& str, std::size_t* pnEnd = nullptr);
 

@@ -138,6 +138,11 @@ bool IsPrintable1252(char c)
     return b < 0x80 || b > 0x9F || ByteToCodePoint(b) > 0x9F;
 }
 
+std::string PathText(const std::string& strPath)
+{
+    return Utf8ToCp1252(strPath);
+}
+
 char ToUpper1252(char c)
 {
     const unsigned char b = static_cast<unsigned char>(c);

@@ -64,7 +64,7 @@ void CEventRing41xx::Seek(std::uint64_t nIndex)
     m_nSlot = nIndex < m_nSlots ? nIndex : 0;
 }
 
-bool CEventRing41xx::ReadOne(TrendEvent41xx& ev)
+bool CEventRing41xx::ReadOne(TrendEvent4100& ev)
 {
     const std::uint64_t nSlot = m_nSlot;
     m_nSlot = (m_nSlot + 1) % m_nSlots;
@@ -77,12 +77,12 @@ bool CEventRing41xx::ReadOne(TrendEvent41xx& ev)
     return true;
 }
 
-TrendEvent41xx ParseEventRecord41xx(const unsigned char* pRecord, bool b4101)
+TrendEvent4100 ParseEventRecord41xx(const unsigned char* pRecord, bool b4101)
 {
     const std::size_t nSize = b4101 ? kEventRecordSize4101 : kEventRecordSize4100;
     const std::size_t nKind = b4101 ? 9 : 25;
     const CLeReader reader(pRecord, nSize);
-    TrendEvent41xx ev;
+    TrendEvent4100 ev;
     std::uint32_t dwValue = 0;
     reader.U32At(0, ev.dwCode);
     reader.U8At(nKind, ev.byKind);
@@ -121,17 +121,18 @@ std::size_t SampleWidth41xx(std::uint32_t dwValueType)
 }
 
 bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
-                      const TrendIdMap& mapParam, std::vector<TrendChannel41xx>& vecChannels,
-                      std::string& strError)
+                      const TrendIdMap& mapParam, std::vector<TrendChannel4100>& vecChannels,
+                      std::vector<TrendParam4100>& vecParams, std::string& strError)
 {
     vecChannels.clear();
+    vecParams.clear();
     CRingReader fileInfo;
     if (!OpenChannelList(fileInfo, strFolder, kInfoChannelsFile, strError)) {
         return false;
     }
     vecChannels.resize(nChannelCount);
     for (unsigned c = 0; c < nChannelCount; ++c) {
-        TrendChannel41xx& channel = vecChannels[c];
+        TrendChannel4100& channel = vecChannels[c];
         unsigned char abyEntry[kInfoChannelEntrySize];
         if (!ReadChannelEntry(fileInfo, c, abyEntry, sizeof abyEntry, strError)) {
             return false;
@@ -155,9 +156,8 @@ bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
         channel.strIndexPath = JoinPath(strFolder, strTime);
         channel.strEventsPath = JoinPath(strFolder, ReplaceAll(strTime, "Time", "Event"));
         const std::size_t nParams = ParamEntries(channel.byParamCount);
-        channel.vecParams.resize(nParams);
         for (std::size_t j = 0; j < nParams; ++j) {
-            TrendParam41xx& param = channel.vecParams[j];
+            TrendParam4100& param = vecParams.emplace_back();
             if (!ReadParamEntry(fileChannel, j, param.dwParamId, param.dwValueType)) {
                 strError = Format("parameter entry %zu of %s cannot be read", j, strFile.c_str());
                 return false;
@@ -175,7 +175,7 @@ bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
 }
 
 bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
-                      const TrendIdMap& mapParam, std::vector<TrendChannel41xx>& vecChannels,
+                      const TrendIdMap& mapParam, std::vector<TrendChannel4101>& vecChannels,
                       std::string& strError)
 {
     vecChannels.clear();
@@ -185,7 +185,7 @@ bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
     }
     vecChannels.resize(nChannelCount);
     for (unsigned c = 0; c < nChannelCount; ++c) {
-        TrendChannel41xx& channel = vecChannels[c];
+        TrendChannel4101& channel = vecChannels[c];
         unsigned char abyEntry[kChannelEntrySize4101];
         if (!ReadChannelEntry(fileChannels, c, abyEntry, sizeof abyEntry, strError)) {
             return false;
@@ -212,7 +212,7 @@ bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
         const std::size_t nParams = ParamEntries(channel.byParamCount);
         channel.vecParams.resize(nParams);
         for (std::size_t j = 0; j < nParams; ++j) {
-            TrendParam41xx& param = channel.vecParams[j];
+            TrendParam4101& param = channel.vecParams[j];
             if (!ReadParamEntry(fileParams, j, param.dwParamId, param.dwValueType)) {
                 strError = Format("parameter entry %zu of channel %08x cannot be read", j,
                                   static_cast<unsigned>(channel.dwId));

@@ -10,11 +10,12 @@
 #include "trend/RingReader.h"
 #include "trend/TrendArchive4102.h"
 
-// The files of trend archives of the two oldest versions, 4100 and 4101 (the "41xx" types
-// serve both): the channel list,
+// The files of trend archives of the two oldest versions, 4100 and 4101: the channel list,
 // each channel's parameter list, one data file per parameter, the channel's event index per
 // sample and its event ring, and the session list. Every record is read whole through
-// CRingReader and parsed by byte offset; counts come from the files.
+// CRingReader and parsed by byte offset; counts come from the files. A 4101 channel, parameter
+// and event is held in the same record as a 4100 one: TrendChannel4101, TrendParam4101 and
+// TrendEvent4101 name the 4100 records.
 
 constexpr std::size_t kInfoChannelEntrySize = 9;  // "InfoChannels.dat" (4100)
 constexpr std::size_t kChannelEntrySize4101 = 15; // "Channels.dat" (4101)
@@ -26,13 +27,14 @@ constexpr std::uint32_t kEventIndexModulo4101 = 40000;
 
 // The fields of an event record that the export uses; the 4100 and 4101 records carry the same
 // fields at other offsets.
-struct TrendEvent41xx
+struct TrendEvent4100
 {
     std::uint32_t dwCode = 0; // InfoType id of the event; "0x%X" of it keys its name
     std::uint8_t byKind = 0;
     std::uint8_t byFlags = 0; // bit 0 audible, bit 1 visible
     std::int32_t nValue = 0;
 };
+using TrendEvent4101 = TrendEvent4100;
 
 // The event ring of a channel, read one record after the other from a starting record: a read
 // past the last whole record fails (a record cut short adds no event) and the next read starts
@@ -52,7 +54,7 @@ public:
     template <typename Apply> void ReadRecords(std::uint64_t nCount, Apply fnApply);
 
 private:
-    bool ReadOne(TrendEvent41xx& ev);
+    bool ReadOne(TrendEvent4100& ev);
 
     CRingReader m_file;
     std::size_t m_nRecordSize = 0;
@@ -62,7 +64,7 @@ private:
 };
 
 // One parameter: its column name, its data file and the value type of its samples.
-struct TrendParam41xx
+struct TrendParam4100
 {
     std::uint32_t dwParamId = 0;
     std::string szName;  // column name: 4100 the data file name less ".dat"; 4101 the display name
@@ -70,9 +72,10 @@ struct TrendParam41xx
     std::uint32_t dwValueType = 0;
     CRingReader fileData;
 };
+using TrendParam4101 = TrendParam4100;
 
-// One channel of a 4100 or 4101 archive with its parameters and its event state.
-struct TrendChannel41xx
+// One channel of a 4100 or 4101 archive with its event state, and a 4101 channel's parameters.
+struct TrendChannel4100
 {
     std::uint32_t dwId = 0;        // 4100: channel type id; 4101: channel id
     std::uint8_t byParamCount = 0; // entry count as stored: the parameters + 1
@@ -81,9 +84,12 @@ struct TrendChannel41xx
     CRingReader fileIndex;
     CEventRing41xx fileEvents;
     std::uint32_t dwLastEventIndex = 0;         // event write index already consumed
-    std::list<TrendEvent41xx> listActiveEvents; // in force, oldest first; one per event code
-    std::vector<TrendParam41xx> vecParams;
+    std::list<TrendEvent4100> listActiveEvents; // in force, oldest first; one per event code
+    // 4101: the channel's own parameters. A 4100 archive lists all its parameters in one list,
+    // in channel order, and leaves this empty.
+    std::vector<TrendParam4101> vecParams;
 };
+using TrendChannel4101 = TrendChannel4100;
 
 // The name from "InfotypeMap.dat" is a plain file name of the extraction folder: not empty, no
 // folder separator, no "..".
@@ -93,25 +99,25 @@ bool IsPlainTrendFileName(const std::string& strName);
 // bytes; 0 for every other type.
 std::size_t SampleWidth41xx(std::uint32_t dwValueType);
 
-// Version 4100: reads "InfoChannels.dat" (nChannelCount entries) and each channel's parameter
-// list (its channel file) into vecChannels. mapParam holds the 4100 file names. A channel whose
-// file does not open, or whose name is refused, gets no parameters and no time or event file.
-// False, with strError set, when "InfoChannels.dat" does not open or an entry cannot be read
-// whole.
+// Version 4100: reads "InfoChannels.dat" (nChannelCount entries) into vecChannels and each
+// channel's parameter list (its channel file) into vecParams, the parameters of all channels
+// in channel order. mapParam holds the 4100 file names. A channel whose file does not open, or
+// whose name is refused, adds no parameters and has no time or event file. False, with
+// strError set, when "InfoChannels.dat" does not open or an entry cannot be read whole.
 bool ReadInfoChannels(const std::string& strFolder, unsigned nChannelCount,
-                      const TrendIdMap& mapParam, std::vector<TrendChannel41xx>& vecChannels,
-                      std::string& strError);
+                      const TrendIdMap& mapParam, std::vector<TrendChannel4100>& vecChannels,
+                      std::vector<TrendParam4100>& vecParams, std::string& strError);
 
 // Version 4101: reads "Channels.dat" and each channel folder's "Parameters.dat" into
 // vecChannels; the index file is the first "C040*.dat" of the folder (none: no events). A
 // missing "Parameters.dat" gives no parameters. False, with strError set, when "Channels.dat"
 // does not open or an entry cannot be read whole.
 bool ReadChannels4101(const std::string& strFolder, unsigned nChannelCount,
-                      const TrendIdMap& mapParam, std::vector<TrendChannel41xx>& vecChannels,
+                      const TrendIdMap& mapParam, std::vector<TrendChannel4101>& vecChannels,
                       std::string& strError);
 
 // The event record at the start of pRecord: 41 bytes (4100) or 25 bytes (4101).
-TrendEvent41xx ParseEventRecord41xx(const unsigned char* pRecord, bool b4101);
+TrendEvent4100 ParseEventRecord41xx(const unsigned char* pRecord, bool b4101);
 
 template <typename Apply> void CEventRing41xx::ReadRecords(std::uint64_t nCount, Apply fnApply)
 {
@@ -123,7 +129,7 @@ template <typename Apply> void CEventRing41xx::ReadRecords(std::uint64_t nCount,
         nCount = m_nSlots;
     }
     for (std::uint64_t i = 0; i < nCount; ++i) {
-        TrendEvent41xx ev;
+        TrendEvent4100 ev;
         if (ReadOne(ev)) {
             fnApply(ev);
         }

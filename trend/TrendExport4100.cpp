@@ -189,13 +189,19 @@ private:
         return false;
     }
     bool ReadSessions();
+    bool ReadChannelRecords(std::string& strError);
+    std::vector<TrendChannel4100>& Channels()
+    {
+        return m_b4101 ? m_aTrendChannel4101 : m_aTrendChannel4100;
+    }
+    std::vector<TrendParam4100*> ParamRecords();
     bool OpenFiles();
-    std::string CsvHeader() const;
+    std::string CsvHeader();
     bool DoRow(std::int64_t nRow);
     void DoEvents(bool bWritten);
-    bool ReadIndex(TrendChannel41xx& channel, std::uint32_t& v);
-    void Apply(std::size_t nChannel, const TrendEvent41xx& ev);
-    std::string EventText(const TrendEvent41xx& ev) const;
+    bool ReadIndex(TrendChannel4100& channel, std::uint32_t& v);
+    void Apply(std::size_t nChannel, const TrendEvent4100& ev);
+    std::string EventText(const TrendEvent4100& ev) const;
     std::int32_t& Kept(std::uint32_t dwCode);
 
     STrendExportContext& m_ctx;
@@ -209,7 +215,14 @@ private:
 
     CTrendOutputFiles m_files;
     std::vector<TrendSession> m_vecSessions;
-    std::vector<TrendChannel41xx> m_vecChannels;
+    // The archive's records as the reader of its version fills them: a 4100 archive's channels
+    // and, in channel order, its parameters; a 4101 archive's channels, each with its own
+    // parameters. m_byParamTotal is the number of parameter records filled (not bounded to a
+    // byte here: the lists grow with the archive).
+    std::vector<TrendChannel4100> m_aTrendChannel4100;
+    std::vector<TrendParam4100> m_aTrendParam4100;
+    std::vector<TrendChannel4101> m_aTrendChannel4101;
+    std::size_t m_byParamTotal = 0;
     // The channels' event reading has started: from the beginning in a ring that is not
     // full; in a full one at the first row of the export, whichever session holds it.
     std::vector<bool> m_vecStarted;
@@ -262,42 +275,78 @@ bool CExport41xx::ReadSessions()
     return true;
 }
 
+bool CExport41xx::ReadChannelRecords(std::string& strError)
+{
+    m_byParamTotal = 0;
+    if (!m_b4101) {
+        if (!ReadInfoChannels(m_ctx.strExtractFolder, m_hdr.byChannelCount, m_info.m_mapParam,
+                              m_aTrendChannel4100, m_aTrendParam4100, strError)) {
+            return false;
+        }
+        m_byParamTotal = m_aTrendParam4100.size();
+        return true;
+    }
+    if (!ReadChannels4101(m_ctx.strExtractFolder, m_hdr.byChannelCount, m_info.m_mapParam,
+                          m_aTrendChannel4101, strError)) {
+        return false;
+    }
+    for (const TrendChannel4101& channel : m_aTrendChannel4101) {
+        m_byParamTotal += channel.vecParams.size();
+    }
+    return true;
+}
+
+// The parameter records in column order: the 4100 list, or each 4101 channel's own in channel
+// order.
+std::vector<TrendParam4100*> CExport41xx::ParamRecords()
+{
+    std::vector<TrendParam4100*> vecRecords;
+    vecRecords.reserve(m_byParamTotal);
+    if (!m_b4101) {
+        for (TrendParam4100& param : m_aTrendParam4100) {
+            vecRecords.push_back(&param);
+        }
+        return vecRecords;
+    }
+    for (TrendChannel4101& channel : m_aTrendChannel4101) {
+        for (TrendParam4101& param : channel.vecParams) {
+            vecRecords.push_back(&param);
+        }
+    }
+    return vecRecords;
+}
+
 bool CExport41xx::OpenFiles()
 {
-    std::size_t nDataFiles = 0;
-    for (const TrendChannel41xx& channel : m_vecChannels) {
-        nDataFiles += channel.vecParams.size();
-    }
-    const std::size_t nBuffer = CRingReader::BufferSizeFor(nDataFiles);
+    const std::size_t nBuffer = CRingReader::BufferSizeFor(m_byParamTotal);
     // 4101: the data and index files are rings of sample rows; a full ring starts at the row
     // of the oldest sample.
     const std::uint64_t nOldestRow =
         m_bFullRing ? static_cast<std::uint64_t>(m_hdr.OldestRingRow()) : 0;
     std::vector<std::string> vecNames;
-    for (TrendChannel41xx& channel : m_vecChannels) {
-        for (TrendParam41xx& param : channel.vecParams) {
-            if (param.strPath.empty() || !param.fileData.Open(param.strPath, nBuffer)) {
-                if (!m_b4101) {
-                    return Fail("the data file of " + param.szName + " does not open");
-                }
-                continue;
+    for (TrendParam4100* pParam : ParamRecords()) {
+        TrendParam4100& param = *pParam;
+        if (param.strPath.empty() || !param.fileData.Open(param.strPath, nBuffer)) {
+            if (!m_b4101) {
+                return Fail("the data file of " + param.szName + " does not open");
             }
-            if (m_b4101) {
-                param.fileData.SetPosition(nOldestRow * SampleWidth41xx(param.dwValueType));
-            }
-            SColumn41xx col;
-            col.pFile = &param.fileData;
-            col.nWidth = SampleWidth41xx(param.dwValueType);
-            col.bRing = m_b4101;
-            col.dwType = param.dwValueType;
-            col.bOxcx = param.szName == "OXCX";
-            m_vecColumns.push_back(col);
-            vecNames.push_back(param.szName);
+            continue;
         }
+        if (m_b4101) {
+            param.fileData.SetPosition(nOldestRow * SampleWidth41xx(param.dwValueType));
+        }
+        SColumn41xx col;
+        col.pFile = &param.fileData;
+        col.nWidth = SampleWidth41xx(param.dwValueType);
+        col.bRing = m_b4101;
+        col.dwType = param.dwValueType;
+        col.bOxcx = param.szName == "OXCX";
+        m_vecColumns.push_back(col);
+        vecNames.push_back(param.szName);
     }
     m_row.SetCellNames(vecNames);
-    m_vecEvents.assign(m_vecChannels.size(), SChannelEvents());
-    for (TrendChannel41xx& channel : m_vecChannels) {
+    m_vecEvents.assign(Channels().size(), SChannelEvents());
+    for (TrendChannel4100& channel : Channels()) {
         const bool bIndex = !channel.strIndexPath.empty() &&
                             channel.fileIndex.Open(channel.strIndexPath, kIndexBufferSize);
         const bool bEvents = channel.fileEvents.Open(channel.strEventsPath, m_nRecordSize);
@@ -312,15 +361,20 @@ bool CExport41xx::OpenFiles()
     return true;
 }
 
-std::string CExport41xx::CsvHeader() const
+std::string CExport41xx::CsvHeader()
 {
     std::string str = "Date,Time (GMT),";
-    AppendParamNames(str, m_vecChannels);
+    for (const TrendParam4100* pParam : ParamRecords()) {
+        if (pParam->fileData.IsOpen()) {
+            str += CsvSafeText(pParam->szName);
+            str += ",";
+        }
+    }
     str += "Events\n";
     return str;
 }
 
-bool CExport41xx::ReadIndex(TrendChannel41xx& channel, std::uint32_t& v)
+bool CExport41xx::ReadIndex(TrendChannel4100& channel, std::uint32_t& v)
 {
     unsigned char aby[4];
     if (!channel.fileIndex.IsOpen()) {
@@ -341,20 +395,20 @@ bool CExport41xx::ReadIndex(TrendChannel41xx& channel, std::uint32_t& v)
     return true;
 }
 
-void CExport41xx::Apply(std::size_t nChannel, const TrendEvent41xx& ev)
+void CExport41xx::Apply(std::size_t nChannel, const TrendEvent4100& ev)
 {
     if (m_b4101 && ev.byKind >= 4) {
         return;
     }
     m_vecEvents[nChannel].bStale = true;
-    if (TakeUpEvent(m_vecChannels[nChannel].listActiveEvents, ev) != nullptr &&
+    if (TakeUpEvent(Channels()[nChannel].listActiveEvents, ev) != nullptr &&
         IsKeptCode(ev.dwCode) && Kept(ev.dwCode) != ev.nValue) {
         Kept(ev.dwCode) = ev.nValue;
         ++m_nKeptChanges;
     }
 }
 
-std::string CExport41xx::EventText(const TrendEvent41xx& ev) const
+std::string CExport41xx::EventText(const TrendEvent4100& ev) const
 {
     const std::string strKey = Format("0x%X", static_cast<unsigned>(ev.dwCode));
     const std::string strName = m_info.EventName(strKey);
@@ -378,8 +432,9 @@ std::string CExport41xx::EventText(const TrendEvent41xx& ev) const
 
 void CExport41xx::DoEvents(bool bWritten)
 {
-    for (std::size_t c = 0; c < m_vecChannels.size(); ++c) {
-        TrendChannel41xx& channel = m_vecChannels[c];
+    std::vector<TrendChannel4100>& vecChannels = Channels();
+    for (std::size_t c = 0; c < vecChannels.size(); ++c) {
+        TrendChannel4100& channel = vecChannels[c];
         std::uint32_t v = 0;
         const bool bIndex = ReadIndex(channel, v);
         // An index with all bits set has no value: it counts as 0.
@@ -401,22 +456,22 @@ void CExport41xx::DoEvents(bool bWritten)
         if (bIndex) {
             const std::uint32_t d = (v - channel.dwLastEventIndex + m_dwModulo) % m_dwModulo;
             channel.fileEvents.ReadRecords(d,
-                                           [this, c](const TrendEvent41xx& ev) { Apply(c, ev); });
+                                           [this, c](const TrendEvent4100& ev) { Apply(c, ev); });
             channel.dwLastEventIndex = v;
         }
         // The texts are made again only when the list changed or a kept value they show did.
         SChannelEvents& texts = m_vecEvents[c];
-        std::list<TrendEvent41xx>& list = channel.listActiveEvents;
+        std::list<TrendEvent4100>& list = channel.listActiveEvents;
         if (texts.bStale || (texts.bShowsKept && texts.nKeptChanges != m_nKeptChanges)) {
             texts.strCsv.clear();
             texts.strOut.clear();
-            texts.bShowsKept = std::any_of(list.begin(), list.end(), [](const TrendEvent41xx& ev) {
+            texts.bShowsKept = std::any_of(list.begin(), list.end(), [](const TrendEvent4100& ev) {
                 return IsKeptCode(ev.dwCode);
             });
             texts.nKeptChanges = m_nKeptChanges;
             // A momentary event or the duration left the list: the next row shows less.
             texts.bStale = AppendEventsInForce(
-                list, [this](const TrendEvent41xx& ev) { return EventText(ev); }, texts.strCsv,
+                list, [this](const TrendEvent4100& ev) { return EventText(ev); }, texts.strCsv,
                 texts.strOut);
         }
         if (bWritten) {
@@ -463,11 +518,7 @@ bool CExport41xx::Run()
         return false;
     }
     std::string strError;
-    const bool bChannels = m_b4101 ? ReadChannels4101(m_ctx.strExtractFolder, m_hdr.byChannelCount,
-                                                      m_info.m_mapParam, m_vecChannels, strError)
-                                   : ReadInfoChannels(m_ctx.strExtractFolder, m_hdr.byChannelCount,
-                                                      m_info.m_mapParam, m_vecChannels, strError);
-    if (!bChannels) {
+    if (!ReadChannelRecords(strError)) {
         return Fail(strError);
     }
     if (!OpenFiles()) {
@@ -477,7 +528,7 @@ bool CExport41xx::Run()
         return Fail(m_files.Error());
     }
 
-    m_vecStarted.assign(m_vecChannels.size(), !m_bFullRing);
+    m_vecStarted.assign(Channels().size(), !m_bFullRing);
     const std::int64_t nFirstTime = m_b4101 ? m_hdr.FirstSampleTime() : m_hdr.FirstSampleTime4100();
     m_time = RowTimeOf(nullptr, nFirstTime);
     std::int64_t nTotal = 0;
@@ -498,7 +549,7 @@ bool CExport41xx::Run()
             m_time = RowTimeOf(nullptr, nFirstTime + std::int64_t{m_nInterval} * nTotal);
         }
     }
-    for (TrendChannel41xx& channel : m_vecChannels) {
+    for (TrendChannel4100& channel : Channels()) {
         channel.listActiveEvents.clear();
         channel.dwLastEventIndex = 0;
     }

@@ -278,11 +278,11 @@ TEST_F(CellEditTest, ScheduleEntriesAreNormalisedAndKeepTheirOrder)
          {0, 0, 0, 0, 0}, {{2, "3"}}, 0, 3, "1", {kShort, 0, 0, 0, 0}, 1, false},
         {"a set row opens the next",
          {kSet, 0, 0, 0, 0}, {}, 1, 3, "1", {kSet, kShort, 0, 0, 0}, 2, false},
-        // After an empty row the rows up to the fourth are emptied, the fifth is kept.
+        // After an empty row the edited row and every row after it are emptied.
         {"a row after an empty one",
-         {kSet, 0, kSet, kSet, kSet}, {}, 2, 1, "1", {kSet, 0, 0, 0, kSet}, 5, false},
-        {"the fifth row after an empty one is stored as edited", {kSet, kSet, kSet, 0, kSet},
-         {}, 4, 1, "2", {kSet, kSet, kSet, 0, Packed(130, 20)}, 5, false},
+         {kSet, 0, kSet, kSet, kSet}, {}, 2, 1, "1", {kSet, 0, 0, 0, 0}, 1, false},
+        {"the fifth row after an empty one is emptied", {kSet, kSet, kSet, 0, kSet},
+         {}, 4, 1, "2", {kSet, kSet, kSet, 0, 0}, 3, false},
     };
     // clang-format on
     SelectTab("NiBP-Temp");
@@ -311,6 +311,46 @@ TEST_F(CellEditTest, ScheduleEntriesAreNormalisedAndKeepTheirOrder)
         EXPECT_EQ(LogHas(kNoDuration), c.bStatusLine);
         EXPECT_TRUE(Instrument().m_vecCalls.empty()) << "schedule edits call no rule";
         EXPECT_EQ(m_dlg.GetCurrentTabLabel(), "NiBP-Temp");
+    }
+}
+
+TEST_F(CellEditTest, AnEntryAfterAnEmptyOneEmptiesEveryRowToTheLast)
+{
+    struct Case
+    {
+        int nEmpty; // the empty row; the row after it is edited
+        int nCol;
+        const char* pszChoice;
+    };
+    // An interval above its duration, and a duration that would open the row on its own: after
+    // the gap neither is kept, and no row behind the gap keeps its entry.
+    const Case kCases[] = {
+        {0, 1, "2"}, {1, 3, "1"}, {2, 1, "2"}, {3, 1, "2"}, {3, 3, "1"},
+    };
+    const std::uint32_t kEntries[5] = {Packed(10, 20), Packed(15, 30), Packed(20, 40),
+                                       Packed(25, 50), Packed(30, 60)};
+    SelectTab("NiBP-Temp");
+    CEditListCtrl* pGrid = m_dlg.ScheduleGrid();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("empty row " + std::to_string(c.nEmpty) + ", column " +
+                     std::to_string(c.nCol));
+        std::vector<std::pair<std::string, std::string>> vecValues;
+        for (int i = 0; i < 5; ++i)
+            vecValues.emplace_back("INFOTYPE_NIBP_SCHEDULE_ENTRY_" + std::to_string(i + 1),
+                                   std::to_string(i == c.nEmpty ? 0 : kEntries[i]));
+        SetValues(vecValues);
+        ASSERT_EQ(pGrid->m_nLastGridRow, 5) << "the rows behind the gap are open to edits";
+        Choose(pGrid, c.nEmpty + 1, c.nCol, c.pszChoice);
+        for (int i = 0; i < 5; ++i) {
+            std::uint32_t nExpected = i < c.nEmpty ? kEntries[i] : 0;
+            EXPECT_EQ(Value(vecValues[i].first), std::to_string(nExpected)) << "row " << i;
+            // The grid shows the stored entries again: duration minutes, "Off" for none.
+            unsigned nMinutes = (nExpected & 0xFFFFu) % 60;
+            EXPECT_EQ(pGrid->GetItemText(i, 4),
+                      nMinutes ? std::to_string(nMinutes) : std::string("Off"))
+                << "row " << i;
+        }
+        EXPECT_EQ(pGrid->m_nLastGridRow, c.nEmpty) << "the empty row ends the schedule";
     }
 }
 
@@ -394,8 +434,8 @@ TEST_F(CellEditTest, HemxUnitGramsPerLitreFixesThePrecision)
     Choose("HEMX Unit", "g/L");
     EXPECT_EQ(Cell("HEMX Precision"), "1.0");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_PRECISION"), "1.0");
-    EXPECT_EQ(pPrecision->m_listChoices, std::vector<std::string>{"1.0"});
-    // The precision's drop-down offers the one choice.
+    // The precision's drop-down offers the one choice; the control keeps its own.
+    EXPECT_EQ(pPrecision->m_listChoices, (std::vector<std::string>{"0.1", "0.5", "1.0"}));
     ClickCell(m_dlg.ParamGrid(), Row("HEMX Precision"), 1);
     ASSERT_TRUE(CInPlaceList::Current() && CInPlaceList::Current()->IsEditing());
     EXPECT_EQ(CInPlaceList::Current()->m_listItems, std::vector<std::string>{"1.0"});
@@ -403,11 +443,72 @@ TEST_F(CellEditTest, HemxUnitGramsPerLitreFixesThePrecision)
 
     Choose("HEMX Unit", "mmol/L");
     EXPECT_EQ(Cell("HEMX Precision"), "1.0") << "the precision shown stays";
-    EXPECT_EQ(pPrecision->m_listChoices, (std::vector<std::string>{"0.1", "0.5", "1.0"}));
     Choose("HEMX Precision", "0.1");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_PRECISION"), "0.1");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_UNIT"), "mmol/L");
     EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
+}
+
+TEST_F(CellEditTest, HemxPrecisionChoicesFollowTheUnitOfTheProfileShown)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszWardUnit;  // as read
+        const char* pszNightUnit; // as read
+        const char* pszChosen;    // chosen in Ward, nullptr for none
+        std::vector<std::string> vecWard;
+        std::vector<std::string> vecNight;
+    };
+    const std::vector<std::string> kAll = {"0.1", "0.5", "1.0"};
+    const std::vector<std::string> kWhole = {"1.0"};
+    const Case kCases[] = {
+        {"g/L chosen in one profile", "g/dL", "g/dL", "g/L", kWhole, kAll},
+        {"g/L read in one profile", "g/L", "mmol/L", nullptr, kWhole, kAll},
+        {"another unit chosen beside g/L read", "g/L", "g/L", "mmol/L", kAll, kWhole},
+    };
+    ShowType(1); // Adult: unit and precision on one tab
+    CProfile* pWard = &Profile();
+    CProfile* pNight = AddDefaultProfile(Type(), "Night");
+    pNight->m_strFileName = "Adult2.prf";
+    const std::size_t nUnit = static_cast<std::size_t>(
+        FindControlByName(Type().m_pControls, "INFOTYPE_INST_HEMX_UNIT", 0x10106000));
+    auto* pProfileBox = static_cast<QComboBox*>(m_dlg.GetDlgItem(CZoktDlg::IDC_PROFILE));
+    // Picks a profile in the profile box by its keys, as a user does.
+    auto chooseProfile = [&](const char* pszName) {
+        int nTarget = pProfileBox->findText(QString::fromLatin1(pszName));
+        ASSERT_GE(nTarget, 0) << pszName;
+        while (pProfileBox->currentIndex() != nTarget)
+            QTest::keyClick(pProfileBox,
+                            pProfileBox->currentIndex() < nTarget ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(&Profile(), nTarget == 0 ? pWard : pNight);
+        SelectTab("System");
+    };
+    auto offered = [&] {
+        ClickCell(m_dlg.ParamGrid(), Row("HEMX Precision"), 1);
+        CInPlaceList* pList = CInPlaceList::Current();
+        EXPECT_TRUE(pList && pList->IsEditing());
+        if (!pList)
+            return std::vector<std::string>{};
+        std::vector<std::string> vecItems = pList->m_listItems;
+        QTest::keyClick(pList, Qt::Key_Escape);
+        return vecItems;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        pWard->m_aValues[nUnit] = c.pszWardUnit;
+        pNight->m_aValues[nUnit] = c.pszNightUnit;
+        chooseProfile("Ward");
+        SetValues({});
+        ASSERT_EQ(pProfileBox->count(), 2);
+        if (c.pszChosen)
+            Choose("HEMX Unit", c.pszChosen);
+        EXPECT_EQ(offered(), c.vecWard) << "Ward";
+        chooseProfile("Night");
+        EXPECT_EQ(offered(), c.vecNight) << "Night";
+        chooseProfile("Ward");
+        EXPECT_EQ(offered(), c.vecWard) << "Ward again";
+    }
 }
 
 TEST_F(CellEditTest, RuleTargetOnAnotherTabGetsItsValueAndNoCell)

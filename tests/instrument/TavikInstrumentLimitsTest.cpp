@@ -136,6 +136,13 @@ TEST(TavikInstrumentLimits, PairedLimitsDoNotCross)
          85.0f,
          "",
          {{kSpo2Low, "85"}}},
+        // A label is no number: "Infant" reads 0, not as infinity, which no value exceeds.
+        {"a label stored in the partner reads as 0",
+         {{kSpo2Third, "82"}, {kSpo2Low, "Infant"}},
+         0xC0B00110,
+         82.0f,
+         kSpo2Low,
+         {{kSpo2Low, "82"}}},
         {"PI below 1 looks its label up by the formatted value",
          {{kPiHigh, "0.5"}, {kPiLow, "0.5"}},
          0xC0B00308,

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "instrument/CustomProfileCount.h"
 #include "instrument/PlainMessage.h"
+#include "support/PermissionBound.h"
 #include "tests/instrument/OperationRig.h"
 
 using namespace oprig;
@@ -230,6 +233,55 @@ TEST(ProfileOperationFailures, WrongModelForTheFamily)
         EXPECT_TRUE(rig.FilesIn("InDir").empty());
         EXPECT_TRUE(rig.Sim().Uploads().empty());
     }
+}
+
+// A profile file of InDir that cannot be deleted would be loaded after the read as if the
+// instrument had sent it: the read stops with the file's name before it connects, and the
+// profiles shown stay those of the earlier read. The file is another user's, in a sticky input
+// folder that everyone may write to.
+TEST(ProfileOperationFailures, FileThatCannotBeDeletedStopsTheRead)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's file needs root to make";
+    }
+    COperationRig rig(ELink::Tcp, "Tavik");
+    rig.Config().vecProfiles = TavikStore();
+    ASSERT_TRUE(LoadShippedConfiguration(rig));
+    CTavikInstrument& I = rig.Instrument();
+    // The earlier read's file, which this read may delete, and the other user's.
+    rig.PutFile("InDir/Custom1.prf", kProfileText + "INFOTYPE_INST_PROFILE_LABEL,10,Ward A,1,1\n");
+    I.LoadInstrumentProfiles();
+    const std::string strStale = rig.PutFile(
+        "InDir/Custom2.prf", kProfileText + "INFOTYPE_INST_PROFILE_LABEL,10,Stale,1,1\n");
+    const std::string strInDir = rig.WorkPath("InDir");
+    const uid_t nOther = 65534;
+    ASSERT_EQ(::chown(strStale.c_str(), nOther, nOther), 0);
+    ASSERT_EQ(::chown(strInDir.c_str(), nOther, nOther), 0);
+    ASSERT_EQ(::chmod(strInDir.c_str(), 01777), 0);
+    rig.Wnd().Clear();
+
+    // The simulator runs in the child, which has no threads but its own.
+    const int nResult = RunBoundByPermissions([&] {
+        if (!rig.Start()) {
+            return 255;
+        }
+        const int nRead = I.OnRead();
+        rig.Stop();
+        const bool bTold =
+            rig.Wnd().StatusLines() ==
+            std::vector<std::string>{"Custom2.prf could not be deleted; nothing is read."};
+        const bool bNotConnected = rig.Sim().ClientCount() == 0 && rig.RequestCodes().empty();
+        CProfileType* pCustom = TypeNamed(I, "User Defined");
+        const bool bAsBefore = pCustom != nullptr && pCustom->m_nProfiles == 1 &&
+                               ProfileFile(*pCustom, "Custom1.prf") != nullptr &&
+                               ProfileFile(*pCustom, "Custom1.prf")->m_strName == "Ward A";
+        return nRead | (bTold ? 2 : 0) | (bNotConnected ? 4 : 0) | (bAsBefore ? 8 : 0);
+    });
+    ::chmod(strInDir.c_str(), 0755);
+    ::chown(strInDir.c_str(), 0, 0);
+    EXPECT_EQ(nResult, 14)
+        << "bit 0: the result, bit 1: the line, bit 2: not connected, bit 3: profiles kept";
+    EXPECT_EQ(rig.FilesIn("InDir"), std::vector<std::string>{"Custom2.prf"});
 }
 
 // Six custom profiles for an instrument of the smaller profile set: the capacity box and

@@ -48,11 +48,14 @@ TEST(ValueTypes, DisplayToRawPerType)
         {"abc", TYPE_UFIXED32_1000, "0"},
         {"  7.5xyz", TYPE_UFIXED32_10, "75"},
         {"", TYPE_FIXED32_100, "0"},
-        // Saturation instead of overflow; NaN is 0.
+        // Saturation instead of overflow; "nan", "inf" and hexadecimal text are no number: 0.
         {"1e12", TYPE_UFIXED32_100, "2147483647"},
         {"-1e12", TYPE_FIXED32_1000, "-2147483648"},
         {"nan", TYPE_FIXED32_10, "0"},
-        {"inf", TYPE_UFIXED32_10, "2147483647"},
+        {"inf", TYPE_UFIXED32_10, "0"},
+        {"Infant", TYPE_FIXED32_100, "0"},
+        {"0x1A", TYPE_UFIXED32_10, "0"},
+        {"1e", TYPE_UFIXED32_1000, "1000"},
         // Every other type: read as an integer.
         {"7.9", TYPE_UINT32, "7"},
         {"-7.9", TYPE_INT8, "-7"},
@@ -86,6 +89,8 @@ TEST(ValueTypes, RawToDisplayPerType)
         {"4294967295", TYPE_UFIXED32_10, "429496729.50"},
         {"1e30", TYPE_UFIXED32_10, "429496729.50"},
         {"nan", TYPE_FIXED32_100, "0.00"},
+        {"inf", TYPE_UFIXED32_10, "0.00"},
+        {"0x1A", TYPE_FIXED32_10, "0.00"},
         {"", TYPE_UFIXED32_1000, "0.00"},
         {"42", TYPE_INT32, "42"},
         {"", TYPE_INT32, "0"},

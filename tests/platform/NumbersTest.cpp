@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <locale.h>
 
 #include "platform/Numbers.h"
 #include "platform/Process.h"
@@ -42,6 +44,90 @@ TEST(Numbers, IntegerParsing)
     EXPECT_EQ(StrToL("x", 10, &nEnd), 0);
     EXPECT_EQ(nEnd, 0u);
     EXPECT_EQ(StrToUL("010", 10), 10u); // decimal, never octal
+}
+
+// Decimal text reads as the C library's strtod reads it, to the last bit and the last
+// character; only what strtod takes beyond decimal text is no number.
+TEST(Numbers, DecimalTextReadsAsStrtodReadsIt)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+    for (const char* psz : {"0",
+                            "-0",
+                            "+7",
+                            "42",
+                            "  12.5",
+                            "\t-3.25;",
+                            "\n\v\f\r 8",
+                            "1e5",
+                            "1E+05",
+                            "2.5e-3",
+                            "-1.005",
+                            "0.29",
+                            "0.1",
+                            "0.30000000000000004",
+                            "3.14159265358979323846",
+                            "100.",
+                            ".001",
+                            "-0.000",
+                            "7e0",
+                            "1.5E3x",
+                            "5.e2",
+                            "00012",
+                            "12abc",
+                            "1,5",
+                            "99999999999",
+                            "1234567890123456789012345",
+                            "-2147483648.5",
+                            "4294967295",
+                            "1e308",
+                            "1e999",
+                            "-1e999",
+                            "4.9e-324",
+                            "1e-400",
+                            "12345678901234567890.123456789e-10",
+                            "1.2.3",
+                            "--1",
+                            "+-1",
+                            "- 1",
+                            "",
+                            "  ",
+                            "abc",
+                            ",5",
+                            "e5",
+                            ".e5",
+                            "1e5e5"}) {
+        char* pEnd = nullptr;
+        const double dOld = strtod_l(psz, &pEnd, c);
+        std::size_t nEnd = 99;
+        const double dNew = AtoF(psz, &nEnd);
+        EXPECT_EQ(std::memcmp(&dNew, &dOld, sizeof dNew), 0) << psz << ": " << dNew << " " << dOld;
+        EXPECT_EQ(nEnd, static_cast<std::size_t>(pEnd - psz)) << psz;
+        EXPECT_EQ(AtoF(std::string(psz)), dOld) << psz;
+    }
+    freelocale(c);
+
+    // strtod also takes infinity, NaN and hexadecimal numbers; here they are no number, or
+    // the number ends before them.
+    struct Case
+    {
+        const char* in;
+        double d;
+        std::size_t nEnd;
+    };
+    const Case kCases[] = {
+        {"inf", 0.0, 0},    {"Infinity", 0.0, 0}, {"-INF", 0.0, 0},     {"nan", 0.0, 0},
+        {"NaN(1)", 0.0, 0}, {"Infant", 0.0, 0},   {"0x1A", 0.0, 1},     {"-0X1p3", -0.0, 2},
+        {"  0x.8", 0.0, 3}, {"1e", 1.0, 1},       {"1E+", 1.0, 1},      {"2e-x", 2.0, 1},
+        {".5", 0.5, 2},     {"-.5e-1", -0.05, 6}, {"  -2.5x", -2.5, 6}, {".", 0.0, 0},
+        {"+", 0.0, 0},      {"1e5", 100000.0, 3},
+    };
+    for (const Case& k : kCases) {
+        std::size_t nEnd = 99;
+        EXPECT_EQ(AtoF(k.in, &nEnd), k.d) << k.in;
+        EXPECT_EQ(nEnd, k.nEnd) << k.in;
+    }
+    EXPECT_EQ(AtoF(nullptr), 0.0);
 }
 
 TEST(Numbers, DoubleToIntSaturates)
@@ -84,6 +170,7 @@ TEST(Numbers, IgnoresTheUserLocale)
     }
     EXPECT_EQ(Format("%.2f|%d|%s", 0.5, -3, "x"), "0.50|-3|x");
     EXPECT_DOUBLE_EQ(AtoF("2.75"), 2.75);
+    EXPECT_DOUBLE_EQ(AtoF("-.5e-1"), -0.05);
     std::size_t nEnd = 0;
     EXPECT_DOUBLE_EQ(AtoF("1,5", &nEnd), 1.0);
     EXPECT_EQ(nEnd, 1u);

@@ -22,6 +22,25 @@ TEST(Text1252, KnownCharacters)
     EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC\xFF"), "\x80?");
 }
 
+TEST(Text1252, PathTextKeepsTheLettersOfAPathTheFileSystemNames)
+{
+    struct Case
+    {
+        const char* pszPath; // UTF-8, as the file system names it
+        const char* pszText; // Windows-1252
+    };
+    const Case kCases[] = {
+        {"/home/j\u00FCrgen/InDir", "/home/j\xFCrgen/InDir"},
+        {"/srv/\u20AC Kasse", "/srv/\x80 Kasse"},
+        // Letters 1252 lacks, and a byte that is no UTF-8, show as '?'.
+        {"/home/\u0141\u00F3d\u017A", "/home/?\xF3"
+                                      "d?"},
+        {"/home/j\xFCrgen", "/home/j?rgen"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(PathText(c.pszPath), c.pszText) << c.pszPath;
+}
+
 TEST(Text1252, CaseInsensitiveOrder)
 {
     EXPECT_TRUE(EqualsNoCase("Key", "kEY"));
