@@ -41,12 +41,14 @@ bool IsLinkedLimit(std::uint32_t dwId)
     return dwId == kSpo2High || dwId == kSpo2Low || dwId == kSpo2Third;
 }
 
-// A text that is wholly a number as the value cells take it: digits with at most one '.'.
+// A text that is wholly a number as the value cells take it: digits with at most one '.',
+// after a sign or none.
 bool IsPlainNumber(const std::string& strText)
 {
     bool bDigit = false;
     bool bPoint = false;
-    for (char c : strText) {
+    std::size_t nFirst = !strText.empty() && (strText[0] == '-' || strText[0] == '+') ? 1 : 0;
+    for (char c : strText.substr(nFirst)) {
         if (c >= '0' && c <= '9') {
             bDigit = true;
         } else if (c == '.' && !bPoint) {
@@ -78,6 +80,26 @@ void ClearScheduleRows(CEditListCtrl* pGrid, int nFirst, int nLast)
             pGrid->SetItemText(nRow, nCol, "0");
     }
 }
+
+// The list position of the type's first control whose InfoType name holds the part, or -1.
+int FirstControlWith(const CProfileType* pType, std::string_view strPart)
+{
+    for (std::size_t i = 0; i < pType->m_pControls.size(); ++i) {
+        if (Contains(pType->m_pControls[i]->m_strInfoType, strPart))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const char kGramsPerLitre[] = "g/L";
+
+// The HEMX precisions a unit allows: grams per litre are shown in whole units only.
+std::vector<std::string> HemxPrecisionChoices(const std::string& strUnit)
+{
+    if (strUnit == kGramsPerLitre)
+        return {"1.0"};
+    return {"0.1", "0.5", "1.0"};
+}
 } // namespace
 
 void CZoktDlg::OnGetListChoices(int nRow, std::vector<std::string>& listChoices)
@@ -85,7 +107,17 @@ void CZoktDlg::OnGetListChoices(int nRow, std::vector<std::string>& listChoices)
     listChoices.clear();
     if (!FocusInside(m_pParamGrid))
         return;
-    if (CParamControl* pControl = ControlAtRow(GetShownProfileType(), nRow, nullptr))
+    CProfileType* pType = GetShownProfileType();
+    int nPos = -1;
+    CParamControl* pControl = ControlAtRow(pType, nRow, &nPos);
+    if (!pControl)
+        return;
+    // Every profile of the type shares the control: the precisions on offer follow the unit of
+    // the profile shown, each time they are asked.
+    int nUnit = FirstControlWith(pType, "HEMX_UNIT");
+    if (nUnit >= 0 && nPos == FirstControlWith(pType, "HEMX_PRECISION"))
+        listChoices = HemxPrecisionChoices(StoredValue(pType, nUnit));
+    else
         listChoices = pControl->m_listChoices;
 }
 
@@ -147,9 +179,9 @@ void CZoktDlg::OnScheduleItemChanged(int nRow, int nCol)
         bool bPreviousEmpty = nRow > 0 && ScheduleMinutes(pGrid, nRow - 1, 1) == 0 &&
                               ScheduleMinutes(pGrid, nRow - 1, 3) == 0;
         if (bPreviousEmpty) {
-            // An entry may follow only a set one: this row and those after it up to the
-            // fourth are emptied.
-            ClearScheduleRows(pGrid, nRow, kLastScheduleRow - 1);
+            // An entry may follow only a set one: this row and every row after it are
+            // emptied, so that no entry stays behind the gap.
+            ClearScheduleRows(pGrid, nRow, kLastScheduleRow);
         } else {
             NormaliseScheduleRow(nRow, nCol);
         }
@@ -271,19 +303,11 @@ bool CZoktDlg::UsbProtocolTaken(CProfileType* pType, const CParamControl& edited
 
 void CZoktDlg::ApplyHemxUnit(CProfileType* pType, const std::string& strUnit)
 {
-    for (std::size_t i = 0; i < pType->m_pControls.size(); ++i) {
-        CParamControl& precision = *pType->m_pControls[i];
-        if (!Contains(precision.m_strInfoType, "HEMX_PRECISION"))
-            continue;
-        // Grams per litre are shown in whole units only.
-        if (strUnit == "g/L") {
-            precision.m_listChoices = {"1.0"};
-            SetControlValue(pType, static_cast<int>(i), "1.0");
-        } else {
-            precision.m_listChoices = {"0.1", "0.5", "1.0"};
-        }
-        return;
-    }
+    // The precision's choices are worked out when its drop-down opens; only its value follows
+    // here. Any other unit keeps the precision shown.
+    int nPrecision = FirstControlWith(pType, "HEMX_PRECISION");
+    if (nPrecision >= 0 && strUnit == kGramsPerLitre)
+        SetControlValue(pType, nPrecision, "1.0");
 }
 
 void CZoktDlg::CheckValueRange(CProfileType* pType, int nPos, const std::string& strText)

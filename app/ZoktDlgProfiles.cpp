@@ -41,6 +41,26 @@ bool HiddenOnTab(const CParamControl& control, const std::string& strTab)
            strTab != "Pevra 7";
 }
 
+// Characters a number cell takes; a number that may lie below 0 takes the minus sign too.
+const char kNumberChars[] = "0123456789.";
+const char kSignedNumberChars[] = "0123456789.-";
+
+// The characters a cell takes as typed or pasted. A text takes every printable character but
+// the comma, which would end its field in the profile file; every other cell a number.
+std::string CellCharsOf(const CParamControl& control)
+{
+    if (control.m_nKind == KIND_STRING) {
+        std::string strText;
+        for (int i = 0; i < 256; ++i) {
+            char c = static_cast<char>(i);
+            if (IsPrintable1252(c) && c != ',')
+                strText += c;
+        }
+        return strText;
+    }
+    return control.m_nKind == KIND_VALUE && control.m_fMin < 0 ? kSignedNumberChars : kNumberChars;
+}
+
 std::string ValueAt(const std::vector<std::string>& vecValues, std::size_t nPos)
 {
     return nPos < vecValues.size() ? vecValues[nPos] : std::string();
@@ -185,7 +205,7 @@ void CZoktDlg::InitLists()
     }
     for (CEditListCtrl* pGrid : {m_pParamGrid, m_pScheduleGrid}) {
         pGrid->SetReadOnlyColumn(0, true);
-        pGrid->SetValidChars("0123456789.");
+        pGrid->SetValidChars(kNumberChars);
         pGrid->SetListVScroll(true);
     }
     m_pScheduleGrid->hide();
@@ -277,6 +297,7 @@ void CZoktDlg::FillParameterList(CProfileType* pType, const std::string& strTab)
                 pGrid->InsertItem(bSchedule ? nScheduleRow++ : nParamRow++, control.m_strLabel);
             pGrid->SetListRow(nItem, control.m_nKind == KIND_ENUM);
             pGrid->SetGridListRow(nItem, control.m_nKind == KIND_NIBP);
+            pGrid->SetRowValidChars(nItem, CellCharsOf(control));
 
             if (control.m_nKind != KIND_NIBP) {
                 pGrid->SetItemText(

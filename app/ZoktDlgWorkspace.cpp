@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 namespace {
 const char* const kszDefaultExt = "wks";
@@ -30,7 +31,7 @@ void CZoktDlg::OnLoadWorkspace()
     std::vector<unsigned char> vecBytes;
     // Only a regular file is read: a pipe would wait for a writer and a device never end.
     if (!FileExists(strPath) || !ReadFileBytes(strPath, vecBytes)) {
-        MessageBox(Format("Could not open %s.", strPath.c_str()), "", MB_ICON_EXCLAMATION,
+        MessageBox(Format("Could not open %s.", PathText(strPath).c_str()), "", MB_ICON_EXCLAMATION,
                    MB_BUTTONS_OK);
         SetDlgItemText(IDC_STATUS, "Failed load.");
     } else {
@@ -95,8 +96,8 @@ void CZoktDlg::OnSaveWorkspace()
         bSaved = file.Write(ar.Data()) && file.Commit();
     }
     if (!bSaved)
-        MessageBox(Format("Could not create %s.", strPath.c_str()), "", MB_ICON_EXCLAMATION,
-                   MB_BUTTONS_OK);
+        MessageBox(Format("Could not create %s.", PathText(strPath).c_str()), "",
+                   MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
     SetDlgItemText(IDC_STATUS, bSaved ? "Workspace saved." : "Failed save.");
     ReturnToWorkFolder();
 }

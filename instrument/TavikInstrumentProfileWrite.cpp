@@ -456,6 +456,7 @@ int CTavikInstrument::WriteProfileFiles()
             m_bSystemModeFound = false;
         }
     }
-    ReportStatusLine(m_pMainWnd, Format("Temporary files written to %s.", m_strOutDir.c_str()));
+    ReportStatusLine(m_pMainWnd,
+                     Format("Temporary files written to %s.", PathText(m_strOutDir).c_str()));
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "platform/Diag.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ int CTavikSession::ReadProfilesFromInstrument(int nWhich)
             }
         }
         if (nWhich == kReadAllProfiles && m_pWnd != nullptr) {
-            m_pWnd->PostStatus(
-                Format("Reading profiles to %s.", JoinPath(m_szWorkDir, "InDir").c_str()));
+            m_pWnd->PostStatus(Format("Reading profiles to %s.",
+                                      PathText(JoinPath(m_szWorkDir, "InDir")).c_str()));
         }
         const bool bNew = m_wProtocolRev >= kRevNewCommands;
         if (bNew) {

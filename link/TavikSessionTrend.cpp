@@ -11,6 +11,7 @@
 #include "platform/Diag.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ int CTavikSession::DownloadTrend()
     const std::string strSuffix = DownloadSuffix();
     if (m_pWnd != nullptr) {
         m_pWnd->SendStatus(Format("%s Preparing to download trend files to:", TimeText().c_str()));
-        m_pWnd->SendStatus(Format("     %s....Please wait.", m_strTrendDir.c_str()));
+        m_pWnd->SendStatus(Format("     %s....Please wait.", PathText(m_strTrendDir).c_str()));
     }
     if (!VerifyConnection()) {
         return 0;

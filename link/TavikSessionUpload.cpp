@@ -577,7 +577,7 @@ int CTavikSession::SendConfigFiles(int nKind)
     }
     const std::string strFolder = JoinPath(m_szWorkDir, choice.pszFolder);
     if (choice.pszLine != nullptr && m_pWnd != nullptr) {
-        m_pWnd->PostStatus(Format(choice.pszLine, strFolder.c_str()));
+        m_pWnd->PostStatus(Format(choice.pszLine, PathText(strFolder).c_str()));
     }
     return SendFilesFromFolder(strFolder, nKind);
 }

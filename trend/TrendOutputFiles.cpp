@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 #include "trend/TrendText.h"
 #include "trend/WindowsTime.h"
 
@@ -87,7 +88,7 @@ bool CTrendOutputFiles::CreateOut(const STrendExportContext& ctx, const std::str
     const std::string strOutPath = m_strBase + ".out";
     if (!CreateFile(m_fileOut, strOutPath)) {
         if (ctx.pWnd != nullptr) {
-            ctx.pWnd->MessageBox(Format("Could not create %s.", strOutPath.c_str()), "",
+            ctx.pWnd->MessageBox(Format("Could not create %s.", PathText(strOutPath).c_str()), "",
                                  MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
         }
         return Fail(m_strError.empty() ? "the .out file cannot be created" : m_strError);

@@ -243,8 +243,11 @@ CTrendProcessor::EArchiveResult CTrendProcessor::ProcessArchive(const std::strin
     bOk = false;
     m_strTimeZone = strZone;
     m_strArchiveSuffix = strName.size() > 6 ? strName.substr(6) : std::string();
-    SendStatus(
-        Format("%s Processing files contained in %s.zip.", TimeText().c_str(), strName.c_str()));
+    // A downloaded archive has the instrument's name; a chosen one the name the file system
+    // gives it.
+    const std::string strShownName = m_bPostProcess ? PathText(strName) : strName;
+    SendStatus(Format("%s Processing files contained in %s.zip.", TimeText().c_str(),
+                      strShownName.c_str()));
     SendStatus("....Please wait.");
     m_info.Clear();
 
@@ -252,7 +255,7 @@ CTrendProcessor::EArchiveResult CTrendProcessor::ProcessArchive(const std::strin
         if (m_bCreatedExtractFolder) {
             DeleteFolder(m_strExtractFolder);
         }
-        SendStatus(Format("%s.zip file unzipping failed!", strName.c_str()));
+        SendStatus(Format("%s.zip file unzipping failed!", strShownName.c_str()));
         g_nCommStatus = COMM_UNZIP_FAILED;
         return ARCHIVE_SKIPPED;
     }
@@ -271,7 +274,7 @@ CTrendProcessor::EArchiveResult CTrendProcessor::ProcessArchive(const std::strin
         m_bPostProcess
             ? strPath.substr(0, strPath.size() - std::min(strPath.size(), strName.size() + 4))
             : strPath;
-    SendStatus(Format("        %s", strShown.c_str()));
+    SendStatus(Format("        %s", PathText(strShown).c_str()));
     if (m_strTimeZone.empty()) {
         m_strTimeZone = "GMT";
     }

@@ -2,7 +2,9 @@
 // window over a configuration with the controls the rules concern (tests/data/cell-edit.cfg),
 // with the real instrument's editing rules.
 #include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "app/InPlaceEdit.h"
 #include "app/InPlaceList.h"
 #include "app/LogListBox.h"
+#include "app/QtText.h"
 #include "instrument/ControlLookup.h"
 #include "instrument/ProfileFileText.h"
 #include "instrument/TavikInstrument.h"
@@ -85,9 +88,7 @@ class CellEditTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::vector<unsigned char> vecConfig;
-        ASSERT_TRUE(ReadFileBytes(std::string(ZOKT_TEST_DATA_DIR) + "/cell-edit.cfg", vecConfig));
-        m_fixture.WriteConfig(std::string(vecConfig.begin(), vecConfig.end()));
+        ASSERT_TRUE(m_fixture.WriteDataConfig("cell-edit.cfg"));
         ASSERT_TRUE(m_dlg.OnInitDialog());
         ASSERT_TRUE(ShowActive(&m_dlg));
         ShowFamily(0);
@@ -277,11 +278,11 @@ TEST_F(CellEditTest, ScheduleEntriesAreNormalisedAndKeepTheirOrder)
          {0, 0, 0, 0, 0}, {{2, "3"}}, 0, 3, "1", {kShort, 0, 0, 0, 0}, 1, false},
         {"a set row opens the next",
          {kSet, 0, 0, 0, 0}, {}, 1, 3, "1", {kSet, kShort, 0, 0, 0}, 2, false},
-        // After an empty row the rows up to the fourth are emptied, the fifth is kept.
+        // After an empty row the edited row and every row after it are emptied.
         {"a row after an empty one",
-         {kSet, 0, kSet, kSet, kSet}, {}, 2, 1, "1", {kSet, 0, 0, 0, kSet}, 5, false},
-        {"the fifth row after an empty one is stored as edited", {kSet, kSet, kSet, 0, kSet},
-         {}, 4, 1, "2", {kSet, kSet, kSet, 0, Packed(130, 20)}, 5, false},
+         {kSet, 0, kSet, kSet, kSet}, {}, 2, 1, "1", {kSet, 0, 0, 0, 0}, 1, false},
+        {"the fifth row after an empty one is emptied", {kSet, kSet, kSet, 0, kSet},
+         {}, 4, 1, "2", {kSet, kSet, kSet, 0, 0}, 3, false},
     };
     // clang-format on
     SelectTab("NiBP-Temp");
@@ -310,6 +311,46 @@ TEST_F(CellEditTest, ScheduleEntriesAreNormalisedAndKeepTheirOrder)
         EXPECT_EQ(LogHas(kNoDuration), c.bStatusLine);
         EXPECT_TRUE(Instrument().m_vecCalls.empty()) << "schedule edits call no rule";
         EXPECT_EQ(m_dlg.GetCurrentTabLabel(), "NiBP-Temp");
+    }
+}
+
+TEST_F(CellEditTest, AnEntryAfterAnEmptyOneEmptiesEveryRowToTheLast)
+{
+    struct Case
+    {
+        int nEmpty; // the empty row; the row after it is edited
+        int nCol;
+        const char* pszChoice;
+    };
+    // An interval above its duration, and a duration that would open the row on its own: after
+    // the gap neither is kept, and no row behind the gap keeps its entry.
+    const Case kCases[] = {
+        {0, 1, "2"}, {1, 3, "1"}, {2, 1, "2"}, {3, 1, "2"}, {3, 3, "1"},
+    };
+    const std::uint32_t kEntries[5] = {Packed(10, 20), Packed(15, 30), Packed(20, 40),
+                                       Packed(25, 50), Packed(30, 60)};
+    SelectTab("NiBP-Temp");
+    CEditListCtrl* pGrid = m_dlg.ScheduleGrid();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("empty row " + std::to_string(c.nEmpty) + ", column " +
+                     std::to_string(c.nCol));
+        std::vector<std::pair<std::string, std::string>> vecValues;
+        for (int i = 0; i < 5; ++i)
+            vecValues.emplace_back("INFOTYPE_NIBP_SCHEDULE_ENTRY_" + std::to_string(i + 1),
+                                   std::to_string(i == c.nEmpty ? 0 : kEntries[i]));
+        SetValues(vecValues);
+        ASSERT_EQ(pGrid->m_nLastGridRow, 5) << "the rows behind the gap are open to edits";
+        Choose(pGrid, c.nEmpty + 1, c.nCol, c.pszChoice);
+        for (int i = 0; i < 5; ++i) {
+            std::uint32_t nExpected = i < c.nEmpty ? kEntries[i] : 0;
+            EXPECT_EQ(Value(vecValues[i].first), std::to_string(nExpected)) << "row " << i;
+            // The grid shows the stored entries again: duration minutes, "Off" for none.
+            unsigned nMinutes = (nExpected & 0xFFFFu) % 60;
+            EXPECT_EQ(pGrid->GetItemText(i, 4),
+                      nMinutes ? std::to_string(nMinutes) : std::string("Off"))
+                << "row " << i;
+        }
+        EXPECT_EQ(pGrid->m_nLastGridRow, c.nEmpty) << "the empty row ends the schedule";
     }
 }
 
@@ -393,8 +434,8 @@ TEST_F(CellEditTest, HemxUnitGramsPerLitreFixesThePrecision)
     Choose("HEMX Unit", "g/L");
     EXPECT_EQ(Cell("HEMX Precision"), "1.0");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_PRECISION"), "1.0");
-    EXPECT_EQ(pPrecision->m_listChoices, std::vector<std::string>{"1.0"});
-    // The precision's drop-down offers the one choice.
+    // The precision's drop-down offers the one choice; the control keeps its own.
+    EXPECT_EQ(pPrecision->m_listChoices, (std::vector<std::string>{"0.1", "0.5", "1.0"}));
     ClickCell(m_dlg.ParamGrid(), Row("HEMX Precision"), 1);
     ASSERT_TRUE(CInPlaceList::Current() && CInPlaceList::Current()->IsEditing());
     EXPECT_EQ(CInPlaceList::Current()->m_listItems, std::vector<std::string>{"1.0"});
@@ -402,11 +443,72 @@ TEST_F(CellEditTest, HemxUnitGramsPerLitreFixesThePrecision)
 
     Choose("HEMX Unit", "mmol/L");
     EXPECT_EQ(Cell("HEMX Precision"), "1.0") << "the precision shown stays";
-    EXPECT_EQ(pPrecision->m_listChoices, (std::vector<std::string>{"0.1", "0.5", "1.0"}));
     Choose("HEMX Precision", "0.1");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_PRECISION"), "0.1");
     EXPECT_EQ(Value("INFOTYPE_INST_HEMX_UNIT"), "mmol/L");
     EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
+}
+
+TEST_F(CellEditTest, HemxPrecisionChoicesFollowTheUnitOfTheProfileShown)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszWardUnit;  // as read
+        const char* pszNightUnit; // as read
+        const char* pszChosen;    // chosen in Ward, nullptr for none
+        std::vector<std::string> vecWard;
+        std::vector<std::string> vecNight;
+    };
+    const std::vector<std::string> kAll = {"0.1", "0.5", "1.0"};
+    const std::vector<std::string> kWhole = {"1.0"};
+    const Case kCases[] = {
+        {"g/L chosen in one profile", "g/dL", "g/dL", "g/L", kWhole, kAll},
+        {"g/L read in one profile", "g/L", "mmol/L", nullptr, kWhole, kAll},
+        {"another unit chosen beside g/L read", "g/L", "g/L", "mmol/L", kAll, kWhole},
+    };
+    ShowType(1); // Adult: unit and precision on one tab
+    CProfile* pWard = &Profile();
+    CProfile* pNight = AddDefaultProfile(Type(), "Night");
+    pNight->m_strFileName = "Adult2.prf";
+    const std::size_t nUnit = static_cast<std::size_t>(
+        FindControlByName(Type().m_pControls, "INFOTYPE_INST_HEMX_UNIT", 0x10106000));
+    auto* pProfileBox = static_cast<QComboBox*>(m_dlg.GetDlgItem(CZoktDlg::IDC_PROFILE));
+    // Picks a profile in the profile box by its keys, as a user does.
+    auto chooseProfile = [&](const char* pszName) {
+        int nTarget = pProfileBox->findText(QString::fromLatin1(pszName));
+        ASSERT_GE(nTarget, 0) << pszName;
+        while (pProfileBox->currentIndex() != nTarget)
+            QTest::keyClick(pProfileBox,
+                            pProfileBox->currentIndex() < nTarget ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(&Profile(), nTarget == 0 ? pWard : pNight);
+        SelectTab("System");
+    };
+    auto offered = [&] {
+        ClickCell(m_dlg.ParamGrid(), Row("HEMX Precision"), 1);
+        CInPlaceList* pList = CInPlaceList::Current();
+        EXPECT_TRUE(pList && pList->IsEditing());
+        if (!pList)
+            return std::vector<std::string>{};
+        std::vector<std::string> vecItems = pList->m_listItems;
+        QTest::keyClick(pList, Qt::Key_Escape);
+        return vecItems;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        pWard->m_aValues[nUnit] = c.pszWardUnit;
+        pNight->m_aValues[nUnit] = c.pszNightUnit;
+        chooseProfile("Ward");
+        SetValues({});
+        ASSERT_EQ(pProfileBox->count(), 2);
+        if (c.pszChosen)
+            Choose("HEMX Unit", c.pszChosen);
+        EXPECT_EQ(offered(), c.vecWard) << "Ward";
+        chooseProfile("Night");
+        EXPECT_EQ(offered(), c.vecNight) << "Night";
+        chooseProfile("Ward");
+        EXPECT_EQ(offered(), c.vecWard) << "Ward again";
+    }
 }
 
 TEST_F(CellEditTest, RuleTargetOnAnotherTabGetsItsValueAndNoCell)
@@ -776,6 +878,129 @@ TEST_F(CellEditTest, WrittenProfileHoldsWhatTheRulesProduced)
     EXPECT_EQ(mapChanged, kExpected);
     EXPECT_EQ(mapAfter.size(), mapBefore.size());
     EXPECT_EQ(mapAfter["INFOTYPE_INST_PROFILE_LABEL"], "Ward");
+}
+
+// Opens the value cell of the row with a click, types the keys, pastes the text through the
+// clipboard and commits with Enter; the characters the editor refused, each with the beep.
+int EditCell(CEditListCtrl* pGrid, int nRow, const QString& strTyped, const QString& strPasted)
+{
+    ClickCell(pGrid, nRow, 1);
+    CInPlaceEdit* pEdit = CInPlaceEdit::Current();
+    EXPECT_TRUE(pEdit && pEdit->IsEditing()) << "no editor in row " << nRow;
+    if (!pEdit || !pEdit->IsEditing())
+        return -1;
+    QSignalSpy refused(pEdit, &CInPlaceEdit::CharacterRefused);
+    TypeKeys(pEdit, strTyped);
+    if (!strPasted.isEmpty()) {
+        QApplication::clipboard()->setText(strPasted);
+        QTest::keyClick(pEdit, Qt::Key_V, Qt::ControlModifier);
+    }
+    QTest::keyClick(pEdit, Qt::Key_Return);
+    EXPECT_FALSE(pEdit->IsEditing());
+    return static_cast<int>(refused.count());
+}
+
+TEST_F(CellEditTest, TextCellsTakeTextAndNumberCellsNumbers)
+{
+    struct Case
+    {
+        const char* pszLabel;
+        const char* pszInfoType;
+        QString strTyped;
+        QString strPasted;
+        QString strStored;
+        int nRefused;
+        const char* pszBox;
+    };
+    const char* const kName = "INFOTYPE_INST_DEVICE_NAME";
+    const char* const kBrightness = "INFOTYPE_INST_BRIGHTNESS";
+    // The comma would end the value's field in the profile file; a letter 1252 does not hold
+    // would reach the instrument as '?'.
+    const Case kCases[] = {
+        {"Device Name", kName, "Bed 9 Nord", "", "Bed 9 Nord", 0, nullptr},
+        {"Device Name", kName, "Bed 9, Nord", "", "Bed 9 Nord", 1, nullptr},
+        {"Device Name", kName, "Zi", QStringLiteral("mmer 3, S\u00FCd"),
+         QStringLiteral("Zimmer 3 S\u00FCd"), 1, nullptr},
+        {"Device Name", kName, QStringLiteral("\u0141\u00F3\u017Cko 4"), "",
+         QStringLiteral("\u00F3ko 4"), 2, nullptr},
+        {"Device Name", kName, QStringLiteral("\u20AC 5 \u00D8~"), "",
+         QStringLiteral("\u20AC 5 \u00D8~"), 0, nullptr},
+        // An address cell takes text too; the address check refuses what is no address.
+        {"Vigilo Address", "INFOTYPE_INST_VIGILO_SERVER", "10.0.0.x", "", "10.0.0.1", 0,
+         kBadAddress},
+        {"Brightness", kBrightness, "1 2a", "", "12", 2, nullptr},
+        {"Brightness", kBrightness, "", "7x 0", "70", 1, nullptr},
+    };
+    SelectTab("System");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pszLabel) + " '" + c.strTyped.toStdString() + "' '" +
+                     c.strPasted.toStdString() + "'");
+        SetValues({{kName, "Bed"}, {kBrightness, "80"}});
+        EXPECT_EQ(EditCell(m_dlg.ParamGrid(), Row(c.pszLabel), c.strTyped, c.strPasted),
+                  c.nRefused);
+        EXPECT_EQ(Cell(c.pszLabel), FromQString(c.strStored));
+        EXPECT_EQ(Value(c.pszInfoType), FromQString(c.strStored));
+        EXPECT_EQ(m_dlg.BoxTexts(),
+                  c.pszBox ? std::vector<std::string>{c.pszBox} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(CellEditTest, SignedNumbersKeepTheirSign)
+{
+    struct Case
+    {
+        const char* pszLabel;
+        const char* pszBefore;
+        const char* pszTyped; // null: the cell is opened and left as it is
+        const char* pszStored;
+        int nRefused;
+        bool bBox;
+    };
+    // Temperature Offset: TypeFIXED32_10 -5.0 to 5.0, default 0.0; Brightness: 10 to 100.
+    const Case kCases[] = {
+        {"Temperature Offset", "-1.5", nullptr, "-1.5", 0, false},
+        {"Temperature Offset", "+2.0", nullptr, "+2.0", 0, false},
+        {"Temperature Offset", "1.0", "-2.5", "-2.5", 0, false},
+        {"Temperature Offset", "1.0", "-9", "-5.00", 0, false},
+        {"Temperature Offset", "1.0", "2-", "0.0", 0, true},
+        {"Temperature Offset", "1.0", "-", "0.0", 0, true},
+        {"Brightness", "+50", nullptr, "+50", 0, false},
+        {"Brightness", "60", "-50", "50", 1, false},
+    };
+    const char* const kRange = "Invalid parameter value entry! Range must be between -5 and 5.";
+    SelectTab("System");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pszLabel) + " " + c.pszBefore + " '" +
+                     (c.pszTyped ? c.pszTyped : "(none)") + "'");
+        std::string strInfoType = c.pszLabel == std::string("Brightness")
+                                      ? "INFOTYPE_INST_BRIGHTNESS"
+                                      : "INFOTYPE_INST_TEMP_OFFSET";
+        SetValues({{strInfoType, c.pszBefore}});
+        QString strTyped = c.pszTyped ? QString::fromLatin1(c.pszTyped) : QString();
+        // Typing replaces the selected text; without keys the text stays as it was.
+        EXPECT_EQ(EditCell(m_dlg.ParamGrid(), Row(c.pszLabel), strTyped, QString()), c.nRefused);
+        EXPECT_EQ(Cell(c.pszLabel), c.pszStored);
+        EXPECT_EQ(Value(strInfoType), c.pszStored);
+        EXPECT_EQ(m_dlg.BoxTexts(),
+                  c.bBox ? std::vector<std::string>{kRange} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(CellEditTest, SpaceInTheWindowsDropDownOpensNothing)
+{
+    SelectTab("Pevra 7");
+    SetValues({{"INFOTYPE_VD_SPO2_LIMIT_HIGH", "95"}});
+    ClickCell(m_dlg.ParamGrid(), Row("SpO2 High Limit"), 1);
+    CInPlaceList* pList = CInPlaceList::Current();
+    ASSERT_TRUE(pList && pList->IsEditing());
+    QTest::keyClick(pList, Qt::Key_Space);
+    EXPECT_FALSE(pList->view()->isVisible()) << "Space opened the list";
+    EXPECT_TRUE(pList->IsEditing());
+    EXPECT_EQ(pList->currentText(), QStringLiteral("95"));
+    QTest::keyClick(pList, Qt::Key_Return);
+    EXPECT_FALSE(pList->IsEditing());
+    EXPECT_EQ(Cell("SpO2 High Limit"), "95");
+    EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "app/EditListCtrl.h"
 #include "app/InPlaceEdit.h"
 #include "app/InPlaceList.h"
+#include "app/LogListBox.h"
 #include "app/SendSslConfigDlg.h"
 #include "app/ZoktApp.h"
 #include "instrument/TavikInstrument.h"
@@ -197,6 +198,15 @@ protected:
         return std::string();
     }
 
+    // The log's lines as the user reads them.
+    QStringList LogTexts() const
+    {
+        QStringList listLines;
+        for (int i = 0; i < m_dlg.LogList()->count(); ++i)
+            listLines << m_dlg.LogList()->item(i)->text();
+        return listLines;
+    }
+
     CWindowFixture m_fixture;
     SSimConfig m_config;
     CSimTcpTransport m_tcp;
@@ -325,7 +335,8 @@ TEST_F(OperationsSimTest, NetworkAndSslSendsReachTheInstrument)
     EXPECT_EQ(m_pSim->Uploads()[1].strName, "server_cert.pem");
 }
 
-TEST_F(OperationsSimTest, TrendIsDownloadedIntoTheChosenFolder)
+// A trend archive of version 4103 with one channel of three heart-rate samples, zipped.
+std::vector<unsigned char> HeartRateArchiveZip()
 {
     CTestTrendArchive archive;
     archive.wVersion = 4103;
@@ -335,8 +346,12 @@ TEST_F(OperationsSimTest, TrendIsDownloadedIntoTheChosenFolder)
     channel.vecParams = {STestTrendParam{0x81000100, 0xFFFFFFFF, 6, {60, 61, 62}}};
     archive.vecChannels = {channel};
     archive.vecSessions = {{3, 0}};
-    m_config.vecTrendArchives = {
-        {"Ward.zip", CTrendZipBuilder::ZipOfFiles(archive.Files()).Bytes()}};
+    return CTrendZipBuilder::ZipOfFiles(archive.Files()).Bytes();
+}
+
+TEST_F(OperationsSimTest, TrendIsDownloadedIntoTheChosenFolder)
+{
+    m_config.vecTrendArchives = {{"Ward.zip", HeartRateArchiveZip()}};
     Start();
     // A folder named beyond ASCII, as the file system holds the name (UTF-8).
     CTempFolder temp;
@@ -388,6 +403,77 @@ TEST_F(OperationsSimTest, VpnAndPolicyRefusalsNeverReachTheInstrument)
               "Sending policy file is not avaliable for the selected device.");
     EXPECT_EQ(m_dlg.GetDlgItemText(CZoktDlg::IDC_STATUS), "Read successful.");
     EXPECT_EQ(m_pSim->ClientCount(), 0);
+}
+
+TEST_F(OperationsSimTest, TheWorkingFolderKeepsItsLettersInTheLog)
+{
+    // The file system names the folder in UTF-8. "Ł" has no Windows-1252 character: it shows
+    // as '?', as the core's 8-bit text holds it.
+    const std::string strWork = m_fixture.m_work / "j\u00FCrgen \u0141\u00F3d\u017A";
+    ASSERT_TRUE(CreateFolder(strWork));
+    std::vector<unsigned char> vecConfig;
+    ASSERT_TRUE(ReadFileBytes(m_fixture.m_work / "ZOKT.cfg", vecConfig));
+    ASSERT_TRUE(WriteFileBytes(JoinPath(strWork, "ZOKT.cfg"), vecConfig));
+    ASSERT_TRUE(CreateFolder(JoinPath(strWork, "Configs")));
+    ASSERT_TRUE(WriteFileBytes(JoinPath(strWork, "Configs/wifi.cfg"), {'s', 's', 'i', 'd', '\n'}));
+    ASSERT_TRUE(SetCurrentFolder(strWork));
+    const QString strShown =
+        QString::fromStdString(m_fixture.m_work.Path()) + QStringLiteral("/j\u00FCrgen ?\u00F3d?");
+    Start();
+
+    struct Case
+    {
+        const char* pszOperation;
+        std::function<void()> fnStart;
+        QString strLine;
+    };
+    const Case kCases[] = {
+        {"Read", [&] { Click(CZoktDlg::IDC_READ); },
+         QStringLiteral("Reading profiles to %1/InDir.").arg(strShown)},
+        {"Write", [&] { Click(CZoktDlg::IDC_WRITE); },
+         QStringLiteral("Temporary files written to %1/OutDir.").arg(strShown)},
+        {"Send TCP/IP Config",
+         [&] { m_dlg.GetMenuAction(CZoktDlg::ID_SEND_TCPIP_CONFIG)->trigger(); },
+         QStringLiteral("Attempting to send config files from %1/Configs.").arg(strShown)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszOperation);
+        m_dlg.LogList()->OnClear();
+        ASSERT_TRUE(RunToEnd(c.fnStart));
+        // A posted line arrives after the operation's end.
+        EXPECT_TRUE(ProcessUntil([&] { return LogTexts().contains(c.strLine); }, kEndWaitMs))
+            << LogTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
+    }
+    EXPECT_EQ(m_dlg.GetDlgItemText(CZoktDlg::IDC_STATUS), "Write successful.");
+}
+
+TEST_F(OperationsSimTest, TheTrendFolderKeepsItsLettersAndTheInstrumentsNamesTheirs)
+{
+    // The archive's name comes from the instrument, in Windows-1252 ("\xE4" is "ä").
+    m_config.vecTrendArchives = {{"N\xE4"
+                                  "chte.zip",
+                                  HeartRateArchiveZip()}};
+    Start();
+    CTempFolder temp;
+    const std::string strChosen = temp / "Trends M\u00E4rz";
+    ASSERT_TRUE(CreateFolder(strChosen));
+    m_dlg.m_queChosen = {strChosen};
+    ASSERT_TRUE(RunToEnd([&] { m_dlg.GetMenuAction(CZoktDlg::ID_DOWNLOAD_TREND)->trigger(); }));
+    ASSERT_EQ(m_dlg.GetDlgItemText(CZoktDlg::IDC_STATUS), "Trend download successful.");
+
+    // The folder's lines, whole; the instrument's names inside the lines that begin with the
+    // time (a downloaded archive is kept under its name with the time of the download).
+    const QString strFolder = QString::fromStdString(strChosen);
+    const QStringList listLines = LogTexts();
+    const std::string strLog = listLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(listLines.contains(QStringLiteral("     %1....Please wait.").arg(strFolder)))
+        << strLog;
+    EXPECT_TRUE(listLines.contains(QStringLiteral("        %1").arg(strFolder))) << strLog;
+    for (const QString& strPart : {QStringLiteral(" Downloading N\u00E4chte_"),
+                                   QStringLiteral(" N\u00E4chte.zip file download finished!"),
+                                   QStringLiteral(" Processing files contained in N\u00E4chte_")})
+        EXPECT_EQ(listLines.filter(strPart).size(), 1) << strPart.toStdString() << "\n" << strLog;
 }
 
 TEST_F(OperationsSimTest, ASaveCancelledBeforeAnyProfileDoesNotHideTheProfilesReadLater)

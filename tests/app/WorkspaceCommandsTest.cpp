@@ -549,6 +549,37 @@ TEST_F(WorkspaceCommandsTest, TheSaveDialogTakesANewNameWithTheSuffixAndAsksBefo
     EXPECT_EQ(GetCurrentFolder(), m_dlg.m_pInstrument->m_strWorkFolder);
 }
 
+TEST_F(WorkspaceCommandsTest, BoxesShowTheLettersOfThePathTheyName)
+{
+    struct Case
+    {
+        int nCommand;
+        const char* pszPath; // in the working folder, as the file system names it (UTF-8)
+        const char* pszBox;  // the box as the user reads it, the working folder left out
+    };
+    // "\u0141" and "\u017A" have no Windows-1252 character: they show as '?'.
+    const Case kCases[] = {
+        {CZoktDlg::ID_LOAD_WORKSPACE, "Trends M\u00E4rz/missing.wks",
+         "Could not open %1/Trends M\u00E4rz/missing.wks."},
+        {CZoktDlg::ID_SAVE_WORKSPACE, "\u0141\u00F3d\u017A/none/ward.wks",
+         "Could not create %1/?\u00F3d?/none/ward.wks."},
+    };
+    ASSERT_TRUE(CreateFolder(m_fixture.m_work / "Trends M\u00E4rz"));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszPath);
+        m_dlg.m_vecBoxes.clear();
+        m_dlg.m_queChosen.push_back(m_fixture.m_work / c.pszPath);
+        Trigger(c.nCommand);
+        ASSERT_EQ(m_dlg.m_vecBoxes.size(), 1u);
+        // Compared as UTF-8, so that a difference reads as text.
+        EXPECT_EQ(ToQString(m_dlg.m_vecBoxes[0].strText).toStdString(),
+                  QString::fromUtf8(c.pszBox)
+                      .arg(QString::fromStdString(m_fixture.m_work.Path()))
+                      .toStdString());
+        ExpectHomeAndEnabled(c.pszPath);
+    }
+}
+
 TEST_F(WorkspaceCommandsTest, SaveAndLoadReachFoldersNamedWithLettersBeyondAscii)
 {
     FillFamily(0);

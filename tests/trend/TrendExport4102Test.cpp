@@ -683,6 +683,17 @@ TEST(TrendExport4102, CountsComeFromTheFiles)
     EXPECT_EQ(r.vecCsv[0], strExpected + "Events\n" + strRow + "\n");
 }
 
+TEST(TrendExport4102, TheBoxNamesTheFolderWithItsLetters)
+{
+    // The folder as the file system names it (UTF-8); the box is 1252 text with its letters.
+    const SExport r = RunExport(BaseArchive().Files(), [](STrendExportContext& ctx) {
+        ctx.strTrendDir = JoinPath(ctx.strTrendDir, "M\u00E4rz");
+    });
+    EXPECT_FALSE(r.bOk);
+    ASSERT_EQ(r.vecBoxes.size(), 1u);
+    EXPECT_NE(r.vecBoxes[0].find("/M\xE4rz/Trend_A01.out."), std::string::npos) << r.vecBoxes[0];
+}
+
 TEST(TrendExport4102, WriteFailuresFailTheExport)
 {
     // The ".out" file cannot be created: the box names it.

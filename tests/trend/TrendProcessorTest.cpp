@@ -574,6 +574,26 @@ TEST_F(TrendProcessorTest, PostProcessMode)
     EXPECT_FALSE(PathExists(m_temp / "Trend[1]"));
 }
 
+TEST_F(TrendProcessorTest, PostProcessLinesShowTheLettersOfTheChosenFile)
+{
+    // The chosen file as the file system names it (UTF-8); the lines are 1252 text.
+    m_proc.m_bPostProcess = true;
+    const std::string strFolder = m_temp / "M\u00E4rz";
+    ASSERT_TRUE(CreateFolder(strFolder));
+    Archive(4105).WriteZip(JoinPath(strFolder, "N\u00E4chte.zip"));
+    EXPECT_TRUE(m_proc.ProcessTrend(JoinPath(strFolder, "N\u00E4chte.zip")));
+    std::vector<std::string> vecLines = Lines();
+    EXPECT_TRUE(HasLineEnding(vecLines, " Processing files contained in N\xE4"
+                                        "chte.zip."));
+    const std::string strShown = "        " + m_temp.Path() + "/M\xE4rz/";
+    EXPECT_NE(std::find(vecLines.begin(), vecLines.end(), strShown), vecLines.end());
+
+    // A file that does not unzip names itself with its letters too.
+    WriteFileBytes(JoinPath(strFolder, "\u00C4rger.zip"), {'n', 'o'});
+    EXPECT_FALSE(m_proc.ProcessTrend(JoinPath(strFolder, "\u00C4rger.zip")));
+    EXPECT_TRUE(HasLineEnding(Lines(), "\xC4rger.zip file unzipping failed!"));
+}
+
 // The file processed, and deleted after its export, is exactly the file the user chose; a file
 // spelled alike beside it is not touched.
 TEST_F(TrendProcessorTest, PostProcessUsesTheChosenFileItself)
