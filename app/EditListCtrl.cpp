@@ -134,6 +134,17 @@ void CEditListCtrl::SetValidChars(const std::string& strValidChars)
     m_strValidChars = strValidChars;
 }
 
+void CEditListCtrl::SetRowValidChars(int nRow, const std::string& strValidChars)
+{
+    m_mapRowValidChars[nRow] = strValidChars;
+}
+
+const std::string& CEditListCtrl::ValidCharsOf(int nRow) const
+{
+    auto it = m_mapRowValidChars.find(nRow);
+    return it == m_mapRowValidChars.end() ? m_strValidChars : it->second;
+}
+
 void CEditListCtrl::SetListVScroll(bool bOn)
 {
     m_bListVScroll = bOn;
@@ -236,7 +247,7 @@ CInPlaceEdit* CEditListCtrl::ShowInPlaceEdit(int nRow, int nCol, const std::stri
 {
     QRect rect = GetCellRect(nRow, nCol);
     CInPlaceEdit* pEdit = CInPlaceEdit::GetInstance();
-    if (!pEdit || !pEdit->Show(rect, this, 0, nRow, nCol, m_strValidChars, strText))
+    if (!pEdit || !pEdit->Show(rect, this, 0, nRow, nCol, ValidCharsOf(nRow), strText))
         return nullptr;
     return pEdit;
 }

@@ -2,6 +2,7 @@
 
 #include <QTableWidget>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ public:
     bool IsGridListRow(int nRow) const;
     bool IsReadOnlyColumn(int nCol) const;
     void SetValidChars(const std::string& strValidChars);
+    // Characters the in-place edit takes in the cells of one row, in place of the grid's valid
+    // characters (empty: every character); the row keeps them until they are set again.
+    void SetRowValidChars(int nRow, const std::string& strValidChars);
+    // The characters the in-place edit takes in the row's cells.
+    const std::string& ValidCharsOf(int nRow) const;
     void SetListVScroll(bool bOn);
     bool HasListVScroll() const { return m_bListVScroll; }
     // Label editing; without it no editor opens.
@@ -84,6 +90,7 @@ private:
     std::set<int> m_listGridListRows;
     std::set<int> m_listReadOnlyColumns;
     std::string m_strValidChars;
+    std::map<int, std::string> m_mapRowValidChars;
     bool m_bListVScroll = false;
     bool m_bEditLabels = true;
 };

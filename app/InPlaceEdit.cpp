@@ -31,10 +31,18 @@ bool CInPlaceEdit::Show(const QRect& rect, CEditListCtrl* pGrid, int /*nId*/, in
 
 bool CInPlaceEdit::IsValidChar(QChar ch) const
 {
-    if (m_strValidChars.empty())
-        return true;
-    std::string str = FromQString(QString(ch));
-    return str.size() == 1 && m_strValidChars.find(str[0]) != std::string::npos;
+    // A character 1252 cannot hold would reach the cell as another one.
+    const QString strChar(ch);
+    std::string str = FromQString(strChar);
+    if (str.size() != 1 || ToQString(str) != strChar)
+        return false;
+    return m_strValidChars.empty() || m_strValidChars.find(str[0]) != std::string::npos;
+}
+
+void CInPlaceEdit::RefuseCharacter()
+{
+    QApplication::beep();
+    emit CharacterRefused();
 }
 
 void CInPlaceEdit::FilterEditedText(const QString& strNew)
@@ -56,7 +64,7 @@ void CInPlaceEdit::FilterEditedText(const QString& strNew)
             strKept += ch;
     }
     if (strKept.size() != strInserted.size()) {
-        QApplication::beep();
+        RefuseCharacter();
         QString strFiltered = strNew.left(nPrefix) + strKept + strNew.right(nSuffix);
         setText(strFiltered);
         setCursorPosition(static_cast<int>(nPrefix + strKept.size()));
@@ -84,7 +92,7 @@ void CInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
     const QString strText = pEvent->text();
     for (QChar ch : strText) {
         if (!IsValidChar(ch)) {
-            QApplication::beep();
+            RefuseCharacter();
             return;
         }
     }

@@ -8,8 +8,8 @@
 // The one-line editor laid over a grid cell. One instance serves both grids; it exists from
 // first use until DeleteInstance. An edit ends whenever the editor loses the focus: Enter
 // commits, Esc restores the cell's text from the start of the edit, and in both cases the grid
-// is told of the ended edit. Typed and pasted characters outside the valid set are refused
-// with the warning beep.
+// is told of the ended edit. Typed and pasted characters outside the valid set, and every
+// character Windows-1252 cannot hold, are refused with the warning beep.
 class CInPlaceEdit : public CInPlaceEditor<QLineEdit, CInPlaceEdit>
 {
     Q_OBJECT
@@ -20,6 +20,10 @@ public:
               const std::string& strValidChars, const std::string& strText);
 
     std::string m_strValidChars;
+
+signals:
+    // A typed or pasted character was refused; the warning beep sounded.
+    void CharacterRefused();
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
@@ -32,6 +36,7 @@ private:
     // The text typed so far, or the initial text after Esc.
     std::string EditedText() const;
     bool IsValidChar(QChar ch) const;
+    void RefuseCharacter();
     void FilterEditedText(const QString& strNew);
 
     QString m_strShownText;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "app/DropDownStyle.h"
 #include "app/EditListCtrl.h"
 #include "app/QtText.h"
 #include "platform/Text1252.h"
@@ -11,6 +12,7 @@
 CInPlaceList::CInPlaceList()
 {
     setEditable(false);
+    CDropDownStyle::Apply(this);
     view()->installEventFilter(this);
     hide();
 }
@@ -77,6 +79,9 @@ bool CInPlaceList::eventFilter(QObject* pWatched, QEvent* pEvent)
 
 void CInPlaceList::keyPressEvent(QKeyEvent* pEvent)
 {
+    // Space is no key of a drop-down in the grids: it opens nothing.
+    if (pEvent->key() == Qt::Key_Space)
+        return;
     if (!EndEditByKey(pEvent))
         QComboBox::keyPressEvent(pEvent);
 }

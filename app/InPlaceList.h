@@ -9,7 +9,7 @@
 // The drop-down list laid over a grid cell: its selection field covers the cell and its list
 // opens below. One instance serves both grids. An edit ends when the list loses the focus or
 // its drop-down part closes; Enter commits the selected choice, Esc the cell's text from the
-// start of the edit, and so does an edit that ends with nothing selected.
+// start of the edit, and so does an edit that ends with nothing selected. Space does nothing.
 class CInPlaceList : public CInPlaceEditor<QComboBox, CInPlaceList>
 {
     Q_OBJECT

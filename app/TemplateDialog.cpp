@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/DropDownStyle.h"
+
 CTemplateDialog::CTemplateDialog(QWidget* pParent, const QString& strCaption, int nWidth,
                                  int nHeight)
     : QDialog(pParent), m_units(CDialogUnits::DialogFont())
@@ -76,6 +78,7 @@ QComboBox* CTemplateDialog::AddDropList(int nId, int nX, int nY, int nWidth, int
 {
     auto* pCombo = AddControl(nId, new QComboBox, nX, nY, nWidth, nHeight);
     pCombo->setEditable(false);
+    CDropDownStyle::Apply(pCombo);
     QRect rect = pCombo->geometry();
     rect.setHeight(pCombo->sizeHint().height());
     pCombo->setGeometry(rect);

@@ -18,6 +18,7 @@
 
 #include "app/AppIcon.h"
 #include "app/DialogUnits.h"
+#include "app/DropDownStyle.h"
 #include "app/EditListCtrl.h"
 #include "app/InPlaceEdit.h"
 #include "app/InPlaceList.h"
@@ -120,6 +121,7 @@ void CZoktDlg::CreateControls()
     auto newCombo = [] {
         auto* pCombo = new QComboBox;
         pCombo->setEditable(false);
+        CDropDownStyle::Apply(pCombo);
         return pCombo;
     };
     auto newReadOnly = [] {

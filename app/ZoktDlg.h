@@ -181,11 +181,10 @@ public:
     void OnSelchangeProfile();
     CProfileType* GetCurrentProfileType() const;
     CProfile* GetCurrentProfile(CProfileType* pType) const;
-    // Row to control (*pnRow not -1): the control shown in parameter-grid row *pnRow of the
-    // current tab, *pnPos its position counted from the start of the walk (the profile-label
-    // control of a regular type is not walked); null when no control is that row. Schedule
-    // entries have no parameter-grid rows: FindScheduleControl maps the schedule grid.
-    // Position to row (*pnRow -1): *pnRow becomes the row of the control at *pnPos.
+    // The control shown in parameter-grid row *pnRow of the current tab, *pnPos its position
+    // counted from the start of the walk (the profile-label control of a regular type is not
+    // walked); null when no control is that row. Schedule entries have no parameter-grid
+    // rows: FindScheduleControl maps the schedule grid. The row of a control is RowOfControl.
     CParamControl* FindControlForRow(int* pnPos, int* pnRow, CProfileType* pType);
     // The control of parameter-grid row nRow of the current tab, *pnListPos (when given) its
     // position in the type's control list; null when no control is that row.
@@ -205,6 +204,11 @@ public:
     void PrepareProfilesForWrite(CInstrument& instrument);
     // The label of the tab whose rows the grids show.
     std::string GetCurrentTabLabel() const { return m_strShownTab; }
+    // The type and the profile whose values the grids show; GetShownProfile is null when
+    // pType is not the type shown or no profile is (a type without profiles shows its
+    // defaults). Ended edits and collections go into these.
+    CProfileType* GetShownProfileType() const { return m_pShownType; }
+    CProfile* GetShownProfile(const CProfileType* pType) const;
     // The module tab of a control: "Histograms" for a histogram control, else its key's tab.
     std::string TabLabelOf(const CParamControl& control);
     void UpdateControls();
@@ -337,6 +341,9 @@ private:
         bool bClient = false;
         int nResult = 0;
     };
+    // Asks the Send SSL Configuration dialog (the ZRS one when bZrs) for client or server
+    // certificates, then starts the operation.
+    void SendSslConfig(int nOperation, bool bZrs);
     // The first steps; false when the operation ended in them (refused or cancelled).
     bool PrepareOperation(SOperationRun& run);
     // The worker's part: the instrument call alone. Its result goes to EndOperation.
@@ -358,10 +365,15 @@ private:
     void SetOperationControls(bool bEnable);
     // The number of profiles the profile types in use hold between them.
     int CountProfilesInUse() const;
+    // The profile box lists the type's profile names in order, with no entry selected.
+    void FillProfileBox(const CProfileType& type);
+    // g_nCustomProfileCount follows the profile count of the current instrument's second type.
+    void UpdateCustomProfileCount();
     void CreateMenus();
     void ConnectProfileCommands();
-    // Selects the instrument a workspace names and merges the workspace into it; the status
-    // box and the boxes tell how it went.
+    // Merges a workspace into the instrument of the family it names and only then makes that
+    // instrument current; a refused file leaves the current one. The status box and the
+    // boxes tell how it went.
     void LoadWorkspaceBytes(const std::vector<unsigned char>& vecBytes);
     template <class T> T* AddControl(int nId, T* pControl, int nX, int nY, int nWidth, int nHeight);
     // Runs fn on the window's thread and waits for it.
@@ -417,4 +429,8 @@ private:
     std::vector<std::pair<QWidget*, bool>> m_vecHeldStates;
     bool m_bEndedDuringInit = false;
     std::string m_strShownTab;
+    // The type and the profile index the grids were filled for. An edit ends into them, also
+    // when a box has selected another type or profile by the time it ends.
+    CProfileType* m_pShownType = nullptr;
+    int m_nShownProfile = -1;
 };

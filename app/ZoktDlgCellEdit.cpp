@@ -41,12 +41,14 @@ bool IsLinkedLimit(std::uint32_t dwId)
     return dwId == kSpo2High || dwId == kSpo2Low || dwId == kSpo2Third;
 }
 
-// A text that is wholly a number as the value cells take it: digits with at most one '.'.
+// A text that is wholly a number as the value cells take it: digits with at most one '.',
+// after a sign or none.
 bool IsPlainNumber(const std::string& strText)
 {
     bool bDigit = false;
     bool bPoint = false;
-    for (char c : strText) {
+    std::size_t nFirst = !strText.empty() && (strText[0] == '-' || strText[0] == '+') ? 1 : 0;
+    for (char c : strText.substr(nFirst)) {
         if (c >= '0' && c <= '9') {
             bDigit = true;
         } else if (c == '.' && !bPoint) {
@@ -105,7 +107,7 @@ void CZoktDlg::OnGetListChoices(int nRow, std::vector<std::string>& listChoices)
     listChoices.clear();
     if (!FocusInside(m_pParamGrid))
         return;
-    CProfileType* pType = GetCurrentProfileType();
+    CProfileType* pType = GetShownProfileType();
     int nPos = -1;
     CParamControl* pControl = ControlAtRow(pType, nRow, &nPos);
     if (!pControl)
@@ -125,7 +127,7 @@ void CZoktDlg::OnGetGridChoices(int nRow, int nCol, std::vector<std::string>& li
     if (!FocusInside(m_pScheduleGrid))
         return;
     // The control of the schedule row, as the grid shows it.
-    if (CParamControl* pControl = FindScheduleControl(nRow, GetCurrentProfileType()))
+    if (CParamControl* pControl = FindScheduleControl(nRow, GetShownProfileType()))
         listChoices = nCol == 1 || nCol == 3 ? pControl->m_listHours : pControl->m_listMinutes;
 }
 
@@ -137,7 +139,9 @@ void CZoktDlg::OnListItemChanged(int nCtrlId, int nRow, int nCol, const std::str
         OnScheduleItemChanged(nRow, nCol);
         return;
     }
-    CProfileType* pType = GetCurrentProfileType();
+    // The edit belongs to the type the grid was filled for, also when a box has changed
+    // the selection before it ended.
+    CProfileType* pType = GetShownProfileType();
     int nPos = -1;
     if (nCtrlId != IDC_PARAM_LIST || !ControlAtRow(pType, nRow, &nPos)) {
         m_bFollowLinked = true;
@@ -149,7 +153,7 @@ void CZoktDlg::OnListItemChanged(int nCtrlId, int nRow, int nCol, const std::str
 
 std::string CZoktDlg::StoredValue(CProfileType* pType, int nPos)
 {
-    CProfile* pProfile = GetCurrentProfile(pType);
+    CProfile* pProfile = GetShownProfile(pType);
     if (!pProfile || nPos < 0 || static_cast<std::size_t>(nPos) >= pProfile->m_aValues.size())
         return std::string();
     return pProfile->m_aValues[static_cast<std::size_t>(nPos)];
@@ -157,7 +161,7 @@ std::string CZoktDlg::StoredValue(CProfileType* pType, int nPos)
 
 void CZoktDlg::SetControlValue(CProfileType* pType, int nPos, const std::string& strValue)
 {
-    CProfile* pProfile = GetCurrentProfile(pType);
+    CProfile* pProfile = GetShownProfile(pType);
     if (pProfile && nPos >= 0 && static_cast<std::size_t>(nPos) < pProfile->m_aValues.size())
         pProfile->m_aValues[static_cast<std::size_t>(nPos)] = strValue;
     // A control the current tab does not show has no cell: its stored value is all there is.
@@ -170,7 +174,7 @@ void CZoktDlg::OnScheduleItemChanged(int nRow, int nCol)
 {
     CEditListCtrl* pGrid = m_pScheduleGrid;
     // The schedule grid shows only the schedule entries' controls.
-    CParamControl* pControl = FindScheduleControl(nRow, GetCurrentProfileType());
+    CParamControl* pControl = FindScheduleControl(nRow, GetShownProfileType());
     if (pControl && pControl->m_nKind == KIND_NIBP) {
         bool bPreviousEmpty = nRow > 0 && ScheduleMinutes(pGrid, nRow - 1, 1) == 0 &&
                               ScheduleMinutes(pGrid, nRow - 1, 3) == 0;
@@ -274,7 +278,7 @@ void CZoktDlg::OnParamItemChanged(CProfileType* pType, int nPos, const std::stri
         break;
     }
 
-    CProfile* pProfile = GetCurrentProfile(pType);
+    CProfile* pProfile = GetShownProfile(pType);
     if (m_pInstrument)
         m_pInstrument->UpdateAlarmControl(pType, pProfile, dwId, dwKey, strText);
     m_bFollowLinked = true;
@@ -330,7 +334,7 @@ void CZoktDlg::CheckValueRange(CProfileType* pType, int nPos, const std::string&
 void CZoktDlg::ApplyEnumRules(CProfileType* pType, int nPos, const std::string& strText)
 {
     CParamControl* pControl = pType->m_pControls[static_cast<std::size_t>(nPos)].get();
-    CProfile* pProfile = GetCurrentProfile(pType);
+    CProfile* pProfile = GetShownProfile(pType);
     std::uint32_t dwId = HexValue(pControl->m_strInfoTypeId);
     std::uint32_t dwKey = HexValue(pControl->m_strKey);
     // A label that is no number ("Off", "Stat") reads as 0.
@@ -384,7 +388,7 @@ void CZoktDlg::AdjustHistogram(CProfileType* pType, int nPos)
     pGrid->setFocus(Qt::OtherFocusReason);
     int nTop = pGrid->rowAt(0);
     CollectListValues();
-    m_pInstrument->AdjustHistogramBins(pType, GetCurrentProfile(pType),
+    m_pInstrument->AdjustHistogramBins(pType, GetShownProfile(pType),
                                        pType->m_pControls[static_cast<std::size_t>(nPos)].get());
     ShowProfileType(pType);
     // The rebuilt grid shows the edited row where it was.

@@ -20,7 +20,7 @@ void CZoktDlg::UpdateControls()
     CProfile* pProfile = GetCurrentProfile(pType);
     if (pProfile && pType->m_nProfiles >= 1) {
         std::string strLower = ToLower1252(pType->m_strName);
-        if (!IsOneOf(strLower, {"instrument", "cchd", "vitalsignscheck"})) {
+        if (!IsSpecialProfileName(pType->m_strName)) {
             m_pPowerOn->setEnabled(true);
             m_pApplyAll->setEnabled(m_pInstrument->CountRegularProfileTypes() > 1);
         }

@@ -4,7 +4,6 @@
 
 #include "app/QtText.h"
 #include "app/ZoktDlg.h"
-#include "instrument/CustomProfileCount.h"
 #include "instrument/Instrument.h"
 #include "instrument/ProfileFileName.h"
 
@@ -35,14 +34,15 @@ void CZoktDlg::RemoveProfileLocally()
     CommitOpenEdits();
     CProfileType* pType = GetCurrentProfileType();
     CProfile* pProfile = GetCurrentProfile(pType);
-    if (!pType || !pProfile)
+    if (!pType || !pProfile) {
+        // Nothing to remove; the controls a Remove turned off come back all the same.
+        UpdateControls();
         return;
+    }
     int nSelect = m_pProfileBox->currentIndex() - 1;
     pType->RemoveProfile(pProfile);
 
-    m_pProfileBox->clear();
-    for (const std::unique_ptr<CProfile>& pLeft : pType->m_listProfiles)
-        m_pProfileBox->addItem(ToQString(pLeft->m_strName));
+    FillProfileBox(*pType);
     // Every renamed profile leaves its old name first, so no two share a map entry.
     for (const std::unique_ptr<CProfile>& pLeft : pType->m_listProfiles) {
         auto it = pType->m_mapFileToProfile.find(pLeft->m_strFileName);
@@ -57,7 +57,7 @@ void CZoktDlg::RemoveProfileLocally()
     // The profile shown is the type's current one: later edits and commands act on it.
     pType->m_nCurProfile = std::max(0, m_pProfileBox->currentIndex());
     ShowProfileType(pType);
-    g_nCustomProfileCount = m_pInstrument->m_aProfileTypes[1].m_nProfiles;
+    UpdateCustomProfileCount();
     UpdateControls();
     if (CountProfilesInUse() > 0)
         m_pWrite->setEnabled(true);

@@ -67,17 +67,20 @@ void CZoktDlg::OnSendVpnConfig()
 
 void CZoktDlg::OnSendSslConfig()
 {
-    m_nOperation = OP_SEND_SSL_CONFIG;
-    CSendSslConfigDlg dlg(this);
-    dlg.ShowDialog(this, &m_bSslClient, &m_bSslServer, false);
-    StartOperation();
+    SendSslConfig(OP_SEND_SSL_CONFIG, false);
 }
 
 void CZoktDlg::OnSendZrsSslConfig()
 {
-    m_nOperation = OP_SEND_ZRS_SSL_CONFIG;
+    SendSslConfig(OP_SEND_ZRS_SSL_CONFIG, true);
+}
+
+void CZoktDlg::SendSslConfig(int nOperation, bool bZrs)
+{
+    m_nOperation = nOperation;
     CSendSslConfigDlg dlg(this);
-    dlg.ShowDialog(this, &m_bSslClient, &m_bSslServer, true);
+    dlg.ShowDialog(this, &m_bSslClient, &m_bSslServer, bZrs);
+    // The operation starts also after a cancel, which cleared both choices.
     StartOperation();
 }
 

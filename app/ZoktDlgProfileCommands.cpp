@@ -8,7 +8,6 @@
 #include "app/QtText.h"
 #include "app/ZoktDlg.h"
 #include "instrument/ControlLookup.h"
-#include "instrument/CustomProfileCount.h"
 #include "instrument/Instrument.h"
 #include "instrument/PlainMessage.h"
 #include "instrument/ProfileFileName.h"
@@ -97,7 +96,7 @@ void CZoktDlg::OnAddProfile()
     pType->m_listProfiles.push_back(std::move(pProfile));
     pType->m_nProfiles = static_cast<int>(pType->m_listProfiles.size());
     pType->m_nCurProfile = nIndex;
-    g_nCustomProfileCount = m_pInstrument->m_aProfileTypes[1].m_nProfiles;
+    UpdateCustomProfileCount();
     ShowProfileType(pType);
     UpdateControls();
 }
@@ -112,10 +111,9 @@ void CZoktDlg::OnRenameProfile()
     CAddProfileDlg dlg(this, this);
     if (dlg.DoModalEx(&pProfile->m_strName, &pType->m_listProfiles, true) != CAddProfileDlg::IDOK)
         return;
-    m_pProfileBox->clear();
+    FillProfileBox(*pType);
     int nSelect = 0;
     for (std::size_t i = 0; i < pType->m_listProfiles.size(); ++i) {
-        m_pProfileBox->addItem(ToQString(pType->m_listProfiles[i]->m_strName));
         if (pType->m_listProfiles[i]->m_strName == pProfile->m_strName)
             nSelect = static_cast<int>(i);
     }
@@ -177,8 +175,7 @@ void CZoktDlg::OnApplyToAllProfiles()
         for (std::unique_ptr<CProfile>& pTarget : type.m_listProfiles) {
             if (pTarget->m_strName == "Empty")
                 break;
-            if (IsOneOf(ToLower1252(pTarget->m_strName),
-                        {"instrument", "cchd", "vitalsignscheck"}) ||
+            if (IsSpecialProfileName(pTarget->m_strName) ||
                 pTarget->m_strName == pSource->m_strName)
                 continue;
             for (std::size_t i = 0; i < listControls.size(); ++i) {

@@ -41,6 +41,26 @@ bool HiddenOnTab(const CParamControl& control, const std::string& strTab)
            strTab != "Pevra 7";
 }
 
+// Characters a number cell takes; a number that may lie below 0 takes the minus sign too.
+const char kNumberChars[] = "0123456789.";
+const char kSignedNumberChars[] = "0123456789.-";
+
+// The characters a cell takes as typed or pasted. A text takes every printable character but
+// the comma, which would end its field in the profile file; every other cell a number.
+std::string CellCharsOf(const CParamControl& control)
+{
+    if (control.m_nKind == KIND_STRING) {
+        std::string strText;
+        for (int i = 0; i < 256; ++i) {
+            char c = static_cast<char>(i);
+            if (IsPrintable1252(c) && c != ',')
+                strText += c;
+        }
+        return strText;
+    }
+    return control.m_nKind == KIND_VALUE && control.m_fMin < 0 ? kSignedNumberChars : kNumberChars;
+}
+
 std::string ValueAt(const std::vector<std::string>& vecValues, std::size_t nPos)
 {
     return nPos < vecValues.size() ? vecValues[nPos] : std::string();
@@ -185,7 +205,7 @@ void CZoktDlg::InitLists()
     }
     for (CEditListCtrl* pGrid : {m_pParamGrid, m_pScheduleGrid}) {
         pGrid->SetReadOnlyColumn(0, true);
-        pGrid->SetValidChars("0123456789.");
+        pGrid->SetValidChars(kNumberChars);
         pGrid->SetListVScroll(true);
     }
     m_pScheduleGrid->hide();
@@ -236,6 +256,8 @@ void CZoktDlg::FillParameterList(CProfileType* pType, const std::string& strTab)
 {
     CommitOpenEdits();
     m_strShownTab = strTab;
+    m_pShownType = pType;
+    m_nShownProfile = -1;
     m_pParamGrid->DeleteAllItems();
     m_pScheduleGrid->DeleteAllItems();
     if (!pType || !m_pInstrument)
@@ -252,6 +274,7 @@ void CZoktDlg::FillParameterList(CProfileType* pType, const std::string& strTab)
         int nLast = static_cast<int>(pType->m_listProfiles.size()) - 1;
         int nIndex = std::max(0, std::min(pType->m_nCurProfile, nLast));
         pProfile = pType->m_listProfiles[static_cast<std::size_t>(nIndex)].get();
+        m_nShownProfile = nIndex;
     }
 
     // Controls without a tab are on no tab: without tabs the grids stay empty. Each grid
@@ -274,6 +297,7 @@ void CZoktDlg::FillParameterList(CProfileType* pType, const std::string& strTab)
                 pGrid->InsertItem(bSchedule ? nScheduleRow++ : nParamRow++, control.m_strLabel);
             pGrid->SetListRow(nItem, control.m_nKind == KIND_ENUM);
             pGrid->SetGridListRow(nItem, control.m_nKind == KIND_NIBP);
+            pGrid->SetRowValidChars(nItem, CellCharsOf(control));
 
             if (control.m_nKind != KIND_NIBP) {
                 pGrid->SetItemText(
@@ -354,8 +378,7 @@ void CZoktDlg::OnSelchangeTab()
 void CZoktDlg::RefreshProfiles()
 {
     CommitOpenEdits();
-    if (m_pInstrument)
-        g_nCustomProfileCount = m_pInstrument->m_aProfileTypes[1].m_nProfiles;
+    UpdateCustomProfileCount();
     if (m_pProfileBox->count() > 0)
         m_pProfileBox->setCurrentIndex(0);
     SetDlgItemText(IDC_INSTRUMENT, m_pInstrument ? m_pInstrument->m_strDisplayName : "");
@@ -364,24 +387,25 @@ void CZoktDlg::RefreshProfiles()
 
 void CZoktDlg::OnSelchangeProfileType()
 {
+    // An edit still open ends into the type shown until now.
     CommitOpenEdits();
     int nIndex = m_pProfileTypeBox->currentIndex();
     CProfileType* pType = GetCurrentProfileType();
     if (!pType)
         return;
-    int nSelect = std::min(pType->m_nCurProfile, pType->m_nProfiles - 1);
+    // A type with profiles always shows one of them.
+    int nSelect = std::max(0, std::min(pType->m_nCurProfile, pType->m_nProfiles - 1));
     m_pInstrument->m_nCurProfileType = nIndex;
 
-    m_pProfileBox->clear();
     bool bRenames = IsSpecialType(pType->m_strName) || pType->m_strName == "SpotCheck";
     for (const std::unique_ptr<CProfile>& pProfile : pType->m_listProfiles) {
         if (bRenames && pProfile->m_strName == "Empty")
             pProfile->m_strName = pType->m_strName;
-        m_pProfileBox->addItem(ToQString(pProfile->m_strName));
     }
+    FillProfileBox(*pType);
     m_pProfileBox->setCurrentIndex(nSelect < m_pProfileBox->count() ? nSelect : -1);
     ShowProfileType(pType);
-    g_nCustomProfileCount = m_pInstrument->m_aProfileTypes[1].m_nProfiles;
+    UpdateCustomProfileCount();
     UpdateControls();
 
     if (IsSpecialType(pType->m_strName))
@@ -389,6 +413,19 @@ void CZoktDlg::OnSelchangeProfileType()
     // During an operation only its own last steps give Write back.
     if (CountProfilesInUse() > 0 && !m_bOperationRunning)
         GetDlgItem(IDC_WRITE)->setEnabled(true);
+}
+
+void CZoktDlg::FillProfileBox(const CProfileType& type)
+{
+    m_pProfileBox->clear();
+    for (const std::unique_ptr<CProfile>& pProfile : type.m_listProfiles)
+        m_pProfileBox->addItem(ToQString(pProfile->m_strName));
+}
+
+void CZoktDlg::UpdateCustomProfileCount()
+{
+    if (m_pInstrument)
+        g_nCustomProfileCount = m_pInstrument->m_aProfileTypes[1].m_nProfiles;
 }
 
 int CZoktDlg::CountProfilesInUse() const
@@ -403,11 +440,16 @@ int CZoktDlg::CountProfilesInUse() const
 
 void CZoktDlg::OnSelchangeProfile()
 {
+    // The box shows the new choice already. An edit still open ends into the profile shown
+    // until now, and the display its end refreshes must not undo the choice.
+    int nChosen = m_pProfileBox->currentIndex();
     CommitOpenEdits();
     CProfileType* pType = GetCurrentProfileType();
     if (!pType)
         return;
-    pType->m_nCurProfile = m_pProfileBox->currentIndex();
+    if (nChosen >= 0 && nChosen < m_pProfileBox->count())
+        m_pProfileBox->setCurrentIndex(nChosen);
+    pType->m_nCurProfile = std::max(0, m_pProfileBox->currentIndex());
     ShowProfileType(pType);
     UpdateControls();
 }
@@ -434,6 +476,15 @@ CProfile* CZoktDlg::GetCurrentProfile(CProfileType* pType) const
     return pType->m_listProfiles[static_cast<std::size_t>(nIndex)].get();
 }
 
+CProfile* CZoktDlg::GetShownProfile(const CProfileType* pType) const
+{
+    if (!pType || pType != m_pShownType || m_nShownProfile < 0 ||
+        m_nShownProfile >= pType->m_nProfiles ||
+        m_nShownProfile >= static_cast<int>(pType->m_listProfiles.size()))
+        return nullptr;
+    return pType->m_listProfiles[static_cast<std::size_t>(m_nShownProfile)].get();
+}
+
 CParamControl* CZoktDlg::FindControlForRow(int* pnPos, int* pnRow, CProfileType* pType)
 {
     if (!pType || !pnPos || !pnRow)
@@ -448,26 +499,17 @@ CParamControl* CZoktDlg::FindControlForRow(int* pnPos, int* pnRow, CProfileType*
                !IsScheduleControl(control) && control.m_nKind != KIND_SYSVAR &&
                control.m_strInfoType != "INFOTYPE_INST_PROFILE_LABEL";
     };
-    if (*pnRow != -1) {
-        int nRow = 0;
-        for (std::size_t i = nStart; i < list.size(); ++i) {
-            if (!isRow(*list[i]))
-                continue;
-            if (nRow == *pnRow) {
-                *pnPos = static_cast<int>(i - nStart);
-                return list[i].get();
-            }
-            ++nRow;
+    int nRow = 0;
+    for (std::size_t i = nStart; i < list.size(); ++i) {
+        if (!isRow(*list[i]))
+            continue;
+        if (nRow == *pnRow) {
+            *pnPos = static_cast<int>(i - nStart);
+            return list[i].get();
         }
-        return nullptr;
+        ++nRow;
     }
-    CParamControl* pFound = nullptr;
-    for (std::size_t i = nStart; i < list.size() && static_cast<int>(i - nStart) <= *pnPos; ++i) {
-        if (isRow(*list[i]))
-            ++*pnRow;
-        pFound = list[i].get();
-    }
-    return pFound;
+    return nullptr;
 }
 
 CParamControl* CZoktDlg::ControlAtRow(CProfileType* pType, int nRow, int* pnListPos)
@@ -513,14 +555,14 @@ CParamControl* CZoktDlg::FindScheduleControl(int nRow, CProfileType* pType, int*
 
 void CZoktDlg::CollectListValues()
 {
-    CProfileType* pType = GetCurrentProfileType();
-    if (!pType)
-        return;
-    pType->m_nCurProfile = m_pProfileBox->currentIndex();
+    // The rows belong to the type and profile they were filled for, whatever the boxes
+    // select by now.
+    CProfileType* pType = GetShownProfileType();
+    CProfile* pProfile = GetShownProfile(pType);
     std::string strTab = GetCurrentTabLabel();
-    CProfile* pProfile = GetCurrentProfile(pType);
     if (!pProfile || strTab.empty())
         return;
+    pType->m_nCurProfile = m_nShownProfile;
     std::vector<std::string>& vecValues = pProfile->m_aValues;
     auto store = [&vecValues](std::size_t nPos, const std::string& strText) {
         if (nPos < vecValues.size())

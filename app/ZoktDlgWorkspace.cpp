@@ -56,20 +56,22 @@ void CZoktDlg::LoadWorkspaceBytes(const std::vector<unsigned char>& vecBytes)
     }
     // A family the configuration file does not name has no instrument to take it.
     int nFamily = FamilyIndex(strFamily);
-    if (nFamily < 0 || !SelectInstrument(nFamily)) {
+    CInstrument* pTarget = nFamily >= 0 ? m_apInstruments[nFamily].get() : nullptr;
+    if (!pTarget) {
         SetDlgItemText(IDC_STATUS, "Err: Unknown Workspace");
         return;
     }
     // The instrument reads the whole file before it changes anything: a short, corrupt or
-    // older file leaves its profiles as they were.
+    // older file leaves its profiles as they were, and the current instrument stays current.
     CArchive ar(vecBytes);
-    m_pInstrument->Serialize(ar);
-    if (m_pInstrument->m_bWorkspaceLoaded) {
-        SetDlgItemText(IDC_STATUS, "Workspace loaded");
+    pTarget->Serialize(ar);
+    if (!pTarget->m_bWorkspaceLoaded) {
+        MessageBox(kszNotCompatible, "", MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
+        SetDlgItemText(IDC_STATUS, "Unable to load workspace");
         return;
     }
-    MessageBox(kszNotCompatible, "", MB_ICON_EXCLAMATION, MB_BUTTONS_OK);
-    SetDlgItemText(IDC_STATUS, "Unable to load workspace");
+    SelectInstrument(nFamily);
+    SetDlgItemText(IDC_STATUS, "Workspace loaded");
 }
 
 void CZoktDlg::OnSaveWorkspace()

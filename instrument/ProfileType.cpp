@@ -4,6 +4,7 @@
 
 #include "instrument/PlainMessage.h"
 #include "platform/Numbers.h"
+#include "platform/Text1252.h"
 
 CProfileType::~CProfileType()
 {
@@ -74,4 +75,9 @@ CProfile* CProfileType::AddProfile(const std::string& strName)
     m_listProfiles.push_back(std::make_unique<CProfile>(strName, m_nControls, m_nSysVars));
     ++m_nProfiles;
     return m_listProfiles.back().get();
+}
+
+bool IsSpecialProfileName(const std::string& strName)
+{
+    return IsOneOf(ToLower1252(strName), {"instrument", "cchd", "vitalsignscheck"});
 }

@@ -71,3 +71,9 @@ public:
     std::vector<std::string> m_astrIdMismatch;   // workspace: stored id or type differed
     std::vector<std::string> m_astrDefaulted;    // workspace: controls it did not hold
 };
+
+// A name, in any case, of the special profile types "Instrument", "CCHD" and
+// "VitalSignsCheck", whose profiles carry their type's name. Every other type is a regular
+// one: its profiles have a label, a power-on choice and settings that may be copied to the
+// other regular profiles.
+bool IsSpecialProfileName(const std::string& strName);

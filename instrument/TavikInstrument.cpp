@@ -4,7 +4,6 @@
 #include "instrument/ValueTypes.h"
 #include "platform/Files.h"
 #include "platform/Numbers.h"
-#include "platform/Text1252.h"
 
 namespace {
 
@@ -147,8 +146,7 @@ int CTavikInstrument::CountRegularProfileTypes()
         if (type.m_listProfiles.empty()) {
             continue;
         }
-        const std::string strName = ToLower1252(type.m_listProfiles.front()->m_strName);
-        if (strName != "instrument" && strName != "vitalsignscheck" && strName != "cchd") {
+        if (!IsSpecialProfileName(type.m_listProfiles.front()->m_strName)) {
             ++nCount;
         }
     }

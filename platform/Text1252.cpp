@@ -128,6 +128,16 @@ std::string Utf8ToCp1252(const std::string& str, char cReplacement)
     return out;
 }
 
+bool IsPrintable1252(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+        return false;
+    }
+    // The undefined bytes stand for the C1 controls of their value.
+    return b < 0x80 || b > 0x9F || ByteToCodePoint(b) > 0x9F;
+}
+
 std::string PathText(const std::string& strPath)
 {
     return Utf8ToCp1252(strPath);

@@ -12,6 +12,10 @@ std::u16string Cp1252ToUtf16(const std::string& str);
 std::string Utf16ToCp1252(const std::u16string& str, char cReplacement = '?');
 std::string Cp1252ToUtf8(const std::string& str);
 std::string Utf8ToCp1252(const std::string& str, char cReplacement = '?');
+// Whether the byte is a character 1252 defines that is written, not a control: the blank and
+// every letter, digit and sign, but none of the C0 and C1 controls, DEL and the five bytes 1252
+// leaves undefined.
+bool IsPrintable1252(char c);
 // A path as 1252 text, for a status line or a box that shows it. The file system names paths
 // in UTF-8, so its bytes are no 1252 text: converted here, a folder such as "/home/jürgen"
 // keeps its letters. A letter 1252 cannot hold, and a byte that is no UTF-8, shows as '?'.

@@ -256,6 +256,15 @@ void CWindowFixture::WriteConfig(const std::string& strText)
     m_work.WriteFile("ZOKT.cfg", strText);
 }
 
+bool CWindowFixture::WriteDataConfig(const std::string& strDataFile)
+{
+    std::vector<unsigned char> vecConfig;
+    if (!ReadFileBytes(std::string(ZOKT_TEST_DATA_DIR) + "/" + strDataFile, vecConfig))
+        return false;
+    WriteConfig(std::string(vecConfig.begin(), vecConfig.end()));
+    return true;
+}
+
 std::string CWindowFixture::SettingsPath() const
 {
     return m_settings / "Orvanta Corporation/ZOKT.conf";
@@ -299,4 +308,20 @@ QPoint CellCenter(const CEditListCtrl* pGrid, int nRow, int nCol)
 void ClickCell(CEditListCtrl* pGrid, int nRow, int nCol, Qt::KeyboardModifiers eMods)
 {
     QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, eMods, CellCenter(pGrid, nRow, nCol));
+}
+
+void TypeKeys(QWidget* pWidget, const QString& strText)
+{
+    for (qsizetype i = 0; i < strText.size(); ++i) {
+        QChar ch = strText[i];
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(pWidget, ch.toLatin1());
+            continue;
+        }
+        // A character outside the Basic Multilingual Plane is one key with two halves.
+        QString strKey(ch);
+        if (ch.isHighSurrogate() && i + 1 < strText.size())
+            strKey += strText[++i];
+        QTest::sendKeyEvent(QTest::Click, pWidget, Qt::Key_unknown, strKey, Qt::NoModifier);
+    }
 }

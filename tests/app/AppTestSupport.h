@@ -116,6 +116,8 @@ public:
     CWindowFixture();
     ~CWindowFixture();
     void WriteConfig(const std::string& strText);
+    // The configuration file of that name in tests/data as "ZOKT.cfg"; false when it is missing.
+    bool WriteDataConfig(const std::string& strDataFile);
     // The settings file's text, "" when there is none.
     std::string SettingsText() const;
     std::string SettingsPath() const;
@@ -132,6 +134,10 @@ private:
 QPoint CellCenter(const CEditListCtrl* pGrid, int nRow, int nCol);
 void ClickCell(CEditListCtrl* pGrid, int nRow, int nCol,
                Qt::KeyboardModifiers eMods = Qt::NoModifier);
+
+// Types the text key by key into the widget, as a keyboard of the text's language would: a
+// character beyond ASCII comes as the text of a key the test's keyboard has no code for.
+void TypeKeys(QWidget* pWidget, const QString& strText);
 
 // Adds a profile with every value at its default, as the Add Profile command would.
 CProfile* AddDefaultProfile(CProfileType& type, const std::string& strName);

@@ -2,7 +2,9 @@
 // window over a configuration with the controls the rules concern (tests/data/cell-edit.cfg),
 // with the real instrument's editing rules.
 #include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "app/InPlaceEdit.h"
 #include "app/InPlaceList.h"
 #include "app/LogListBox.h"
+#include "app/QtText.h"
 #include "instrument/ControlLookup.h"
 #include "instrument/ProfileFileText.h"
 #include "instrument/TavikInstrument.h"
@@ -85,9 +88,7 @@ class CellEditTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::vector<unsigned char> vecConfig;
-        ASSERT_TRUE(ReadFileBytes(std::string(ZOKT_TEST_DATA_DIR) + "/cell-edit.cfg", vecConfig));
-        m_fixture.WriteConfig(std::string(vecConfig.begin(), vecConfig.end()));
+        ASSERT_TRUE(m_fixture.WriteDataConfig("cell-edit.cfg"));
         ASSERT_TRUE(m_dlg.OnInitDialog());
         ASSERT_TRUE(ShowActive(&m_dlg));
         ShowFamily(0);
@@ -877,6 +878,129 @@ TEST_F(CellEditTest, WrittenProfileHoldsWhatTheRulesProduced)
     EXPECT_EQ(mapChanged, kExpected);
     EXPECT_EQ(mapAfter.size(), mapBefore.size());
     EXPECT_EQ(mapAfter["INFOTYPE_INST_PROFILE_LABEL"], "Ward");
+}
+
+// Opens the value cell of the row with a click, types the keys, pastes the text through the
+// clipboard and commits with Enter; the characters the editor refused, each with the beep.
+int EditCell(CEditListCtrl* pGrid, int nRow, const QString& strTyped, const QString& strPasted)
+{
+    ClickCell(pGrid, nRow, 1);
+    CInPlaceEdit* pEdit = CInPlaceEdit::Current();
+    EXPECT_TRUE(pEdit && pEdit->IsEditing()) << "no editor in row " << nRow;
+    if (!pEdit || !pEdit->IsEditing())
+        return -1;
+    QSignalSpy refused(pEdit, &CInPlaceEdit::CharacterRefused);
+    TypeKeys(pEdit, strTyped);
+    if (!strPasted.isEmpty()) {
+        QApplication::clipboard()->setText(strPasted);
+        QTest::keyClick(pEdit, Qt::Key_V, Qt::ControlModifier);
+    }
+    QTest::keyClick(pEdit, Qt::Key_Return);
+    EXPECT_FALSE(pEdit->IsEditing());
+    return static_cast<int>(refused.count());
+}
+
+TEST_F(CellEditTest, TextCellsTakeTextAndNumberCellsNumbers)
+{
+    struct Case
+    {
+        const char* pszLabel;
+        const char* pszInfoType;
+        QString strTyped;
+        QString strPasted;
+        QString strStored;
+        int nRefused;
+        const char* pszBox;
+    };
+    const char* const kName = "INFOTYPE_INST_DEVICE_NAME";
+    const char* const kBrightness = "INFOTYPE_INST_BRIGHTNESS";
+    // The comma would end the value's field in the profile file; a letter 1252 does not hold
+    // would reach the instrument as '?'.
+    const Case kCases[] = {
+        {"Device Name", kName, "Bed 9 Nord", "", "Bed 9 Nord", 0, nullptr},
+        {"Device Name", kName, "Bed 9, Nord", "", "Bed 9 Nord", 1, nullptr},
+        {"Device Name", kName, "Zi", QStringLiteral("mmer 3, S\u00FCd"),
+         QStringLiteral("Zimmer 3 S\u00FCd"), 1, nullptr},
+        {"Device Name", kName, QStringLiteral("\u0141\u00F3\u017Cko 4"), "",
+         QStringLiteral("\u00F3ko 4"), 2, nullptr},
+        {"Device Name", kName, QStringLiteral("\u20AC 5 \u00D8~"), "",
+         QStringLiteral("\u20AC 5 \u00D8~"), 0, nullptr},
+        // An address cell takes text too; the address check refuses what is no address.
+        {"Vigilo Address", "INFOTYPE_INST_VIGILO_SERVER", "10.0.0.x", "", "10.0.0.1", 0,
+         kBadAddress},
+        {"Brightness", kBrightness, "1 2a", "", "12", 2, nullptr},
+        {"Brightness", kBrightness, "", "7x 0", "70", 1, nullptr},
+    };
+    SelectTab("System");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pszLabel) + " '" + c.strTyped.toStdString() + "' '" +
+                     c.strPasted.toStdString() + "'");
+        SetValues({{kName, "Bed"}, {kBrightness, "80"}});
+        EXPECT_EQ(EditCell(m_dlg.ParamGrid(), Row(c.pszLabel), c.strTyped, c.strPasted),
+                  c.nRefused);
+        EXPECT_EQ(Cell(c.pszLabel), FromQString(c.strStored));
+        EXPECT_EQ(Value(c.pszInfoType), FromQString(c.strStored));
+        EXPECT_EQ(m_dlg.BoxTexts(),
+                  c.pszBox ? std::vector<std::string>{c.pszBox} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(CellEditTest, SignedNumbersKeepTheirSign)
+{
+    struct Case
+    {
+        const char* pszLabel;
+        const char* pszBefore;
+        const char* pszTyped; // null: the cell is opened and left as it is
+        const char* pszStored;
+        int nRefused;
+        bool bBox;
+    };
+    // Temperature Offset: TypeFIXED32_10 -5.0 to 5.0, default 0.0; Brightness: 10 to 100.
+    const Case kCases[] = {
+        {"Temperature Offset", "-1.5", nullptr, "-1.5", 0, false},
+        {"Temperature Offset", "+2.0", nullptr, "+2.0", 0, false},
+        {"Temperature Offset", "1.0", "-2.5", "-2.5", 0, false},
+        {"Temperature Offset", "1.0", "-9", "-5.00", 0, false},
+        {"Temperature Offset", "1.0", "2-", "0.0", 0, true},
+        {"Temperature Offset", "1.0", "-", "0.0", 0, true},
+        {"Brightness", "+50", nullptr, "+50", 0, false},
+        {"Brightness", "60", "-50", "50", 1, false},
+    };
+    const char* const kRange = "Invalid parameter value entry! Range must be between -5 and 5.";
+    SelectTab("System");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pszLabel) + " " + c.pszBefore + " '" +
+                     (c.pszTyped ? c.pszTyped : "(none)") + "'");
+        std::string strInfoType = c.pszLabel == std::string("Brightness")
+                                      ? "INFOTYPE_INST_BRIGHTNESS"
+                                      : "INFOTYPE_INST_TEMP_OFFSET";
+        SetValues({{strInfoType, c.pszBefore}});
+        QString strTyped = c.pszTyped ? QString::fromLatin1(c.pszTyped) : QString();
+        // Typing replaces the selected text; without keys the text stays as it was.
+        EXPECT_EQ(EditCell(m_dlg.ParamGrid(), Row(c.pszLabel), strTyped, QString()), c.nRefused);
+        EXPECT_EQ(Cell(c.pszLabel), c.pszStored);
+        EXPECT_EQ(Value(strInfoType), c.pszStored);
+        EXPECT_EQ(m_dlg.BoxTexts(),
+                  c.bBox ? std::vector<std::string>{kRange} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(CellEditTest, SpaceInTheWindowsDropDownOpensNothing)
+{
+    SelectTab("Pevra 7");
+    SetValues({{"INFOTYPE_VD_SPO2_LIMIT_HIGH", "95"}});
+    ClickCell(m_dlg.ParamGrid(), Row("SpO2 High Limit"), 1);
+    CInPlaceList* pList = CInPlaceList::Current();
+    ASSERT_TRUE(pList && pList->IsEditing());
+    QTest::keyClick(pList, Qt::Key_Space);
+    EXPECT_FALSE(pList->view()->isVisible()) << "Space opened the list";
+    EXPECT_TRUE(pList->IsEditing());
+    EXPECT_EQ(pList->currentText(), QStringLiteral("95"));
+    QTest::keyClick(pList, Qt::Key_Return);
+    EXPECT_FALSE(pList->IsEditing());
+    EXPECT_EQ(Cell("SpO2 High Limit"), "95");
+    EXPECT_TRUE(m_dlg.m_vecBoxes.empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "app/EditListCtrl.h"
 #include "app/InPlaceEdit.h"
 #include "app/InPlaceList.h"
+#include "app/QtText.h"
 
 namespace {
 struct SEdit
@@ -378,4 +380,92 @@ TEST_F(EditListCtrlTest, ChoiceFromTheOpenListCommitsAndEscInItRestores)
     ASSERT_EQ(m_vecEdits.size(), 2u);
     EXPECT_EQ(m_vecEdits[1].strText, "Off") << "Esc in the open list keeps the initial text";
     EXPECT_EQ(m_pGrid->GetItemText(0, 1), "Off");
+}
+
+TEST_F(EditListCtrlTest, RowCharactersDecideWhatTypedAndPastedTextKeeps)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszRowChars; // null, in the first case only: the grid's characters
+        QString strTyped;
+        QString strPasted;
+        QString strKept;
+        int nRefused;
+    };
+    const Case kCases[] = {
+        {"the grid's characters", nullptr, "a-1 2", "", "12", 3},
+        {"the row's own characters instead", "ab -", "a-b 1", "", "a-b ", 1},
+        {"pasted text as typed text", "ab", "", "abc", "ab", 1},
+        {"no '?' for a character 1252 cannot hold", "x?", QStringLiteral("x\u0142x"), "", "xx", 1},
+        {"nor for one pasted", "x?", "", QStringLiteral("x\u0142?"), "x?", 1},
+        {"every character 1252 holds", "", QStringLiteral("Z\u00FCrich \u20AC"), "",
+         QStringLiteral("Z\u00FCrich \u20AC"), 0},
+        {"but none it does not", "", QStringLiteral("a\u0142\U0001F600z"), "", "az", 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        if (c.pszRowChars)
+            m_pGrid->SetRowValidChars(1, c.pszRowChars);
+        m_pGrid->SetItemText(1, 1, "");
+        Click(1, 1);
+        CInPlaceEdit* pEdit = OpenEdit();
+        ASSERT_NE(pEdit, nullptr);
+        QSignalSpy refused(pEdit, &CInPlaceEdit::CharacterRefused);
+        TypeKeys(pEdit, c.strTyped);
+        if (!c.strPasted.isEmpty()) {
+            QApplication::clipboard()->setText(c.strPasted);
+            QTest::keyClick(pEdit, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(pEdit->text().toStdString(), c.strKept.toStdString());
+        EXPECT_EQ(refused.count(), c.nRefused);
+        QTest::keyClick(pEdit, Qt::Key_Return);
+        EXPECT_EQ(m_pGrid->GetItemText(1, 1), FromQString(c.strKept));
+    }
+}
+
+TEST_F(EditListCtrlTest, SpaceOpensNoDropDownAndIsACharacterOfTheEditsRow)
+{
+    Click(0, 1);
+    CInPlaceList* pList = OpenList();
+    ASSERT_NE(pList, nullptr);
+    QTest::keyClick(pList, Qt::Key_Space);
+    EXPECT_FALSE(pList->view()->isVisible()) << "Space opened the list";
+    ASSERT_NE(OpenList(), nullptr);
+    EXPECT_EQ(pList->currentIndex(), 0);
+    // Nor does it choose in the open list.
+    pList->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([pList] { return pList->view()->isVisible(); }));
+    QTest::keyClick(pList->view(), Qt::Key_Down);
+    QTest::keyClick(pList->view(), Qt::Key_Space);
+    EXPECT_TRUE(pList->view()->isVisible()) << "Space closed the list";
+    EXPECT_EQ(pList->currentIndex(), 0);
+    EXPECT_TRUE(m_vecEdits.empty());
+    QTest::keyClick(pList->view(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_vecEdits.empty(); }));
+    ASSERT_EQ(m_vecEdits.size(), 1u);
+    EXPECT_EQ(m_vecEdits[0].strText, "On");
+
+    // A row that takes text takes a blank; a number row refuses it with the beep.
+    struct Case
+    {
+        const char* pszRowChars;
+        const char* pszKept;
+        int nRefused;
+    };
+    const Case kCases[] = {{"0123456789. abc", "1 2", 0}, {"0123456789.", "12", 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszRowChars);
+        m_pGrid->SetRowValidChars(1, c.pszRowChars);
+        m_pGrid->SetItemText(1, 1, "");
+        Click(1, 1);
+        ASSERT_NE(OpenEdit(), nullptr);
+        QSignalSpy refused(OpenEdit(), &CInPlaceEdit::CharacterRefused);
+        QTest::keyClick(OpenEdit(), '1');
+        QTest::keyClick(OpenEdit(), Qt::Key_Space);
+        QTest::keyClick(OpenEdit(), '2');
+        EXPECT_EQ(OpenEdit()->text().toStdString(), c.pszKept);
+        EXPECT_EQ(refused.count(), c.nRefused);
+        QTest::keyClick(OpenEdit(), Qt::Key_Return);
+    }
 }

@@ -475,3 +475,31 @@ TEST_F(OperationsSimTest, TheTrendFolderKeepsItsLettersAndTheInstrumentsNamesThe
                                    QStringLiteral(" Processing files contained in N\u00E4chte_")})
         EXPECT_EQ(listLines.filter(strPart).size(), 1) << strPart.toStdString() << "\n" << strLog;
 }
+
+TEST_F(OperationsSimTest, ASaveCancelledBeforeAnyProfileDoesNotHideTheProfilesReadLater)
+{
+    Start();
+    QComboBox* pTypes = Box(CZoktDlg::IDC_PROFILE_TYPE);
+    QComboBox* pProfiles = Box(CZoktDlg::IDC_PROFILE);
+    ASSERT_EQ(pTypes->currentText(), QStringLiteral("Instrument"));
+    ASSERT_EQ(pProfiles->count(), 0);
+    // File > Save Workspace, cancelled in its chooser, while the type has no profile yet.
+    m_dlg.GetMenuAction(CZoktDlg::ID_SAVE_WORKSPACE)->trigger();
+    ASSERT_EQ(m_dlg.m_vecChoosers.size(), 1u);
+    ASSERT_TRUE(RunToEnd([&] { Click(CZoktDlg::IDC_READ); }));
+    ASSERT_EQ(m_dlg.GetDlgItemText(CZoktDlg::IDC_STATUS), "Read successful.");
+
+    auto expectShown = [&](const char* pszWhen) {
+        ASSERT_GT(pProfiles->count(), 0) << pszWhen;
+        EXPECT_EQ(pProfiles->currentIndex(), 0) << pszWhen;
+        CProfileType* pType = m_dlg.GetCurrentProfileType();
+        EXPECT_EQ(m_dlg.GetCurrentProfile(pType), pType->m_listProfiles[0].get()) << pszWhen;
+        for (int nId : {CZoktDlg::IDC_PROFILE, CZoktDlg::IDC_PARAM_LIST, CZoktDlg::IDC_DEFAULTS,
+                        CZoktDlg::IDC_WRITE})
+            EXPECT_TRUE(m_dlg.GetDlgItem(nId)->isEnabled()) << pszWhen << " " << nId;
+    };
+    expectShown("after the read");
+    ChooseInBox(CZoktDlg::IDC_PROFILE_TYPE, "User Defined");
+    ChooseInBox(CZoktDlg::IDC_PROFILE_TYPE, "Instrument");
+    expectShown("after another type and back");
+}

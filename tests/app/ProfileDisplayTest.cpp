@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -422,4 +423,115 @@ TEST(ProfileDisplayShippedTest, CollectingPutsEveryShownRowBackIntoItsOwnControl
             }
         }
     }
+}
+
+namespace {
+// Turns the mouse wheel one notch over a widget, towards the next entry.
+void TurnWheelDown(QWidget* pWidget)
+{
+    QPointF ptLocal = QRectF(pWidget->rect()).center();
+    QWheelEvent wheel(ptLocal, pWidget->mapToGlobal(ptLocal), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pWidget, &wheel);
+}
+} // namespace
+
+TEST_F(ProfileDisplayTest, AnEditOpenWhileABoxChangesLandsInTheProfileItWasBegunIn)
+{
+    enum EBox
+    {
+        PROFILE_BOX,
+        TYPE_BOX
+    };
+    struct SCase
+    {
+        const char* pszName;
+        EBox eBox;
+        bool bWheel; // else the Down key
+        int nRow;    // System tab: row 0 Volume (drop-down), row 1 Brightness (typed)
+        const char* pszEdit;
+    };
+    const SCase aCases[] = {
+        {"wheel on the profile box, typed", PROFILE_BOX, true, 1, "77"},
+        {"wheel on the profile box, drop-down", PROFILE_BOX, true, 0, "10"},
+        {"key on the profile box, typed", PROFILE_BOX, false, 1, "77"},
+        {"key on the profile box, drop-down", PROFILE_BOX, false, 0, "10"},
+        {"wheel on the type box, typed", TYPE_BOX, true, 1, "77"},
+        {"wheel on the type box, drop-down", TYPE_BOX, true, 0, "10"},
+        {"key on the type box, typed", TYPE_BOX, false, 1, "77"},
+        {"key on the type box, drop-down", TYPE_BOX, false, 0, "10"},
+    };
+    ASSERT_TRUE(m_dlg.OnInitDialog());
+    ASSERT_TRUE(ShowActive(&m_dlg));
+    CProfileType& user = UserDefined();
+    CProfileType& instrument = m_dlg.m_pInstrument->m_aProfileTypes[1];
+    ASSERT_EQ(instrument.m_strName, "Instrument");
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        user.RemoveAllProfiles();
+        instrument.RemoveAllProfiles();
+        CProfile* pAlpha = AddDefaultProfile(user, "Alpha");
+        CProfile* pBeta = AddDefaultProfile(user, "Beta");
+        CProfile* pInstrument = AddDefaultProfile(instrument, "Instrument");
+        user.m_nCurProfile = 0;
+        SelectType(m_dlg, 0);
+        const std::vector<std::string> vecDefaults = pAlpha->m_aValues;
+
+        CEditListCtrl* pGrid = m_dlg.ParamGrid();
+        ClickCell(pGrid, c.nRow, 1);
+        if (c.nRow == 1) {
+            CInPlaceEdit* pEdit = CInPlaceEdit::Current();
+            ASSERT_TRUE(pEdit && pEdit->IsEditing());
+            QTest::keyClick(pEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(pEdit, c.pszEdit);
+        } else {
+            CInPlaceList* pList = CInPlaceList::Current();
+            ASSERT_TRUE(pList && pList->IsEditing());
+            ASSERT_GE(pList->SelectString(c.pszEdit), 0);
+        }
+        // The box takes the wheel, or the key, while the editor keeps the focus.
+        QComboBox* pBox = c.eBox == PROFILE_BOX ? ProfileBox(m_dlg) : TypeBox(m_dlg);
+        if (c.bWheel)
+            TurnWheelDown(pBox);
+        else
+            QTest::keyClick(pBox, Qt::Key_Down);
+        ASSERT_EQ(pBox->currentIndex(), 1) << "the box did not change";
+
+        // The collection also puts the profile's name into its label value.
+        std::vector<std::string> vecEdited = vecDefaults;
+        vecEdited[0] = "Alpha";
+        vecEdited[static_cast<std::size_t>(c.nRow + 1)] = c.pszEdit;
+        EXPECT_EQ(pAlpha->m_aValues, vecEdited);
+        EXPECT_EQ(pBeta->m_aValues, vecDefaults);
+        EXPECT_EQ(pInstrument->m_aValues, (std::vector<std::string>{"English", "24h"}));
+        // The new choice is what the window shows now.
+        if (c.eBox == PROFILE_BOX) {
+            EXPECT_EQ(user.m_nCurProfile, 1);
+            EXPECT_EQ(m_dlg.GetCurrentProfile(&user), pBeta);
+            EXPECT_EQ(Column(pGrid, 1), (std::vector<std::string>{"5", "50"}));
+        } else {
+            EXPECT_EQ(m_dlg.GetCurrentProfileType(), &instrument);
+            EXPECT_EQ(m_dlg.GetCurrentProfile(&instrument), pInstrument);
+            EXPECT_EQ(Column(pGrid, 1), (std::vector<std::string>{"English", "24h"}));
+        }
+    }
+
+    // A schedule entry's end redisplays the type; the profile the wheel chose stays chosen.
+    user.RemoveAllProfiles();
+    CProfile* pAlpha = AddDefaultProfile(user, "Alpha");
+    CProfile* pBeta = AddDefaultProfile(user, "Beta");
+    user.m_nCurProfile = 0;
+    SelectType(m_dlg, 0);
+    SelectTab(m_dlg, "NiBP-Temp");
+    ClickCell(m_dlg.ScheduleGrid(), 0, 3);
+    CInPlaceList* pList = CInPlaceList::Current();
+    ASSERT_TRUE(pList && pList->IsEditing());
+    ASSERT_GE(pList->SelectString("1"), 0);
+    TurnWheelDown(ProfileBox(m_dlg));
+    // Duration 1:00 without an interval gets the shortest interval, 5 minutes.
+    EXPECT_EQ(pAlpha->m_aValues[6], std::to_string((5 << 16) | 60));
+    EXPECT_EQ(pBeta->m_aValues[6], "Off");
+    EXPECT_EQ(ProfileBox(m_dlg)->currentIndex(), 1);
+    EXPECT_EQ(user.m_nCurProfile, 1);
+    EXPECT_EQ(m_dlg.GetCurrentProfile(&user), pBeta);
 }

@@ -145,6 +145,22 @@ protected:
         Trigger(CZoktDlg::ID_SAVE_WORKSPACE);
     }
 
+    // Saves a Norrim workspace of profiles unlike the defaults as "norrim.wks": its bytes,
+    // and the same bytes marked as of the format before the one written.
+    void SaveNorrimWorkspace(std::vector<unsigned char>& vecWhole,
+                             std::vector<unsigned char>& vecOlder)
+    {
+        FillFamily(1);
+        Save(m_fixture.m_work / "norrim.wks");
+        vecWhole = Bytes(m_fixture.m_work / "norrim.wks");
+        ASSERT_GT(vecWhole.size(), 100u);
+        vecOlder = vecWhole;
+        // Item 5, the format, follows the version, the family "Norrim" and two numbers.
+        std::size_t nFormat = 4 + 1 + 6 + 4 + 4;
+        ASSERT_EQ(vecOlder[nFormat], 9);
+        vecOlder[nFormat] = 8;
+    }
+
     void Load(const std::string& strPath)
     {
         m_dlg.m_queChosen.push_back(strPath);
@@ -225,8 +241,7 @@ TEST_F(WorkspaceCommandsTest, SaveTakesTheValueOfAnEditStillOpen)
         if (FromQString(m_dlg.TabBar()->tabText(i)) == strTab)
             m_dlg.TabBar()->setCurrentIndex(i);
     }
-    int nRow = -1;
-    m_dlg.FindControlForRow(&nPos, &nRow, &type);
+    int nRow = m_dlg.RowOfControl(&type, nPos);
     ASSERT_GE(nRow, 0);
     ClickCell(m_dlg.ParamGrid(), nRow, 1);
     CInPlaceEdit* pEdit = CInPlaceEdit::Current();
@@ -266,15 +281,9 @@ TEST_F(WorkspaceCommandsTest, CancelledChoosersChangeNothingButComeHome)
 TEST_F(WorkspaceCommandsTest, UnusableFilesChangeNoProfileAndGiveTheControlsBack)
 {
     // A Norrim workspace while Talvex 7 is current.
-    FillFamily(1);
-    Save(m_fixture.m_work / "norrim.wks");
-    std::vector<unsigned char> vecWhole = Bytes(m_fixture.m_work / "norrim.wks");
-    ASSERT_GT(vecWhole.size(), 100u);
-    std::vector<unsigned char> vecOlder = vecWhole;
-    // Item 5, the format, follows the version, the family "Norrim" and two numbers.
-    std::size_t nFormat = 4 + 1 + 6 + 4 + 4;
-    ASSERT_EQ(vecOlder[nFormat], 9);
-    vecOlder[nFormat] = 8;
+    std::vector<unsigned char> vecWhole;
+    std::vector<unsigned char> vecOlder;
+    ASSERT_NO_FATAL_FAILURE(SaveNorrimWorkspace(vecWhole, vecOlder));
     std::string strGarbage = "this is no workspace at all";
 
     struct Case
@@ -290,7 +299,7 @@ TEST_F(WorkspaceCommandsTest, UnusableFilesChangeNoProfileAndGiveTheControlsBack
          std::vector<unsigned char>(vecWhole.begin(), vecWhole.begin() + vecWhole.size() / 2),
          {kNotCompatible},
          "Unable to load workspace",
-         1},
+         0},
         {"cut inside its head",
          std::vector<unsigned char>(vecWhole.begin(), vecWhole.begin() + 7),
          {kNotCompatible},
@@ -302,7 +311,7 @@ TEST_F(WorkspaceCommandsTest, UnusableFilesChangeNoProfileAndGiveTheControlsBack
          "Unable to load workspace",
          0},
         {"empty", {}, {kNotCompatible}, "Unable to load workspace", 0},
-        {"older format", vecOlder, {kNotCompatible}, "Unable to load workspace", 1},
+        {"older format", vecOlder, {kNotCompatible}, "Unable to load workspace", 0},
         {"foreign family", HeadOnly("Zorgon", 9), {}, "Err: Unknown Workspace", 0},
         {"family in other case", HeadOnly("norrim", 9), {}, "Err: Unknown Workspace", 0},
     };
@@ -361,6 +370,52 @@ TEST_F(WorkspaceCommandsTest, UnusableFilesChangeNoProfileAndGiveTheControlsBack
     EXPECT_EQ(m_dlg.m_vecBoxes[0].strText, "Could not open " + strPipe + ".");
     EXPECT_EQ(Status(), "Failed load.");
     ExpectHomeAndEnabled("pipe");
+}
+
+TEST_F(WorkspaceCommandsTest, ARefusedWorkspaceOfAnotherFamilyLeavesTheCurrentInstrumentAsItWas)
+{
+    // A whole Norrim workspace, and the same cut short and marked as of an older format.
+    std::vector<unsigned char> vecWhole;
+    std::vector<unsigned char> vecOlder;
+    ASSERT_NO_FATAL_FAILURE(SaveNorrimWorkspace(vecWhole, vecOlder));
+    struct SCase
+    {
+        const char* pszName;
+        std::vector<unsigned char> vecBytes;
+    };
+    const SCase aCases[] = {
+        {"cut short",
+         std::vector<unsigned char>(vecWhole.begin(), vecWhole.begin() + vecWhole.size() / 2)},
+        {"older format", vecOlder},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        // Talvex 7 on its serial link at 57600 baud, a rate Norrim does not have.
+        ASSERT_TRUE(m_dlg.SelectInstrument(0));
+        m_dlg.m_serialConnection.m_nBaudRate = 57600;
+        auto* pTypes = static_cast<QComboBox*>(m_dlg.GetDlgItem(CZoktDlg::IDC_PROFILE_TYPE));
+        std::vector<std::string> vecTypes;
+        for (int i = 0; i < pTypes->count(); ++i)
+            vecTypes.push_back(FromQString(pTypes->itemText(i)));
+        std::string strPath = m_fixture.m_work / "refused.wks";
+        ASSERT_TRUE(WriteFileBytes(strPath, c.vecBytes));
+        Load(strPath);
+        EXPECT_EQ(Status(), "Unable to load workspace");
+        EXPECT_EQ(m_dlg.m_pInstrument, m_dlg.m_apInstruments[0].get());
+        EXPECT_EQ(m_dlg.GetDlgItemText(CZoktDlg::IDC_INSTRUMENT), "Talvex 7");
+        EXPECT_EQ(m_dlg.m_serialConnection.m_nBaudRate, 57600);
+        std::vector<std::string> vecTypesAfter;
+        for (int i = 0; i < pTypes->count(); ++i)
+            vecTypesAfter.push_back(FromQString(pTypes->itemText(i)));
+        EXPECT_EQ(vecTypesAfter, vecTypes);
+    }
+
+    // The whole file makes its family current, once it is merged.
+    ASSERT_TRUE(m_dlg.SelectInstrument(0));
+    Load(m_fixture.m_work / "norrim.wks");
+    EXPECT_EQ(Status(), "Workspace loaded");
+    EXPECT_EQ(m_dlg.m_pInstrument, m_dlg.m_apInstruments[1].get());
+    EXPECT_EQ(m_dlg.GetDlgItemText(CZoktDlg::IDC_INSTRUMENT), "Norrim");
 }
 
 TEST_F(WorkspaceCommandsTest, AFamilyTheConfigurationLacksChangesNothing)

@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -166,4 +168,20 @@ TEST_F(ZoktDlgCurrentTest, AFamilyTheConfigurationLacksChangesNothing)
                   (std::vector<std::string>{"Instrument", "User Defined"}));
     }
     EXPECT_EQ(m_dlg.Fake(1)->m_vecCalls.size(), 1u);
+}
+
+TEST_F(ZoktDlgCurrentTest, ARemoveEndingWithNothingCurrentGivesTheControlsBack)
+{
+    // The end of a Remove finds no profile current: the operation's controls are still off.
+    ASSERT_EQ(m_dlg.GetCurrentProfile(m_dlg.GetCurrentProfileType()), nullptr);
+    m_dlg.DisableControls();
+    m_dlg.RemoveProfileLocally();
+    for (int nId : {CZoktDlg::IDC_READ, CZoktDlg::IDC_PROFILE_TYPE, CZoktDlg::IDC_ADD_PROFILE})
+        EXPECT_TRUE(m_dlg.GetDlgItem(nId)->isEnabled()) << nId;
+    for (int nMenu = 0; nMenu < 3; ++nMenu)
+        EXPECT_TRUE(m_dlg.GetSubMenu(nMenu)->menuAction()->isEnabled()) << nMenu;
+    EXPECT_TRUE(m_dlg.IsCloseCommandEnabled());
+    // Nothing is shown, so nothing can be removed or written.
+    for (int nId : {CZoktDlg::IDC_PROFILE, CZoktDlg::IDC_REMOVE_PROFILE, CZoktDlg::IDC_WRITE})
+        EXPECT_FALSE(m_dlg.GetDlgItem(nId)->isEnabled()) << nId;
 }

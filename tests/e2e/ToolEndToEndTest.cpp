@@ -18,6 +18,7 @@
 #include "XvfbServer.h"
 #include "app/ConnectionDlg.h"
 #include "app/EditListCtrl.h"
+#include "app/InPlaceEdit.h"
 #include "app/InPlaceList.h"
 #include "app/IpAddressCtrl.h"
 #include "app/NetworkConfigDlg.h"
@@ -124,6 +125,17 @@ protected:
         return QTest::qWaitForWindowActive(&window, kWindowLimitMs);
     }
 
+    // Starts the window and makes it active, its TCP link at the simulator's port; the
+    // simulator listens on a port of its own, the second port refuses.
+    static bool StartOverTcp(CZoktDlg& dlg, const CSimTcpTransport& transport)
+    {
+        if (!dlg.OnInitDialog())
+            return false;
+        dlg.m_tcpConnection.m_nPort = transport.Port();
+        dlg.m_tcpConnection.m_nSecondPort = nettest::RefusedPort();
+        return Activate(dlg);
+    }
+
     // Runs an operation button and waits for its result in the status box.
     static std::string RunOperation(CZoktDlg& dlg, int nButton)
     {
@@ -158,16 +170,33 @@ protected:
         ASSERT_TRUE(WaitUntil([&dlg, pszTab] { return dlg.GetCurrentTabLabel() == pszTab; }));
     }
 
+    // The grid row of the parameter of that name, -1 when there is none.
+    static int RowOf(const CEditListCtrl* pGrid, const char* pszParameter)
+    {
+        for (int i = 0; i < pGrid->rowCount(); ++i) {
+            if (pGrid->GetItemText(i, 0) == pszParameter)
+                return i;
+        }
+        return -1;
+    }
+
+    // The text of the last file of that name the instrument received whole; "" when none came.
+    static std::string Uploaded(const CInstrumentSim& sim, const std::string& strName)
+    {
+        std::string strFile;
+        for (const SSimUpload& upload : sim.Uploads()) {
+            if (upload.strName == strName && upload.bComplete)
+                strFile.assign(upload.vecBytes.begin(), upload.vecBytes.end());
+        }
+        return strFile;
+    }
+
     // Opens the value cell of the parameter of that name, moves its choice one down and
     // commits it with Enter; the new value shown.
     static std::string StepLimitUp(CZoktDlg& dlg, const char* pszParameter)
     {
         CEditListCtrl* pGrid = dlg.ParamGrid();
-        int nRow = -1;
-        for (int i = 0; i < pGrid->rowCount(); ++i) {
-            if (pGrid->GetItemText(i, 0) == pszParameter)
-                nRow = i;
-        }
+        int nRow = RowOf(pGrid, pszParameter);
         EXPECT_GE(nRow, 0) << pszParameter;
         if (nRow < 0)
             return std::string();
@@ -241,15 +270,8 @@ protected:
         const std::string strShown = StepLimitUp(dlg, "SpO2 High Limit");
         EXPECT_EQ(strShown, "96");
         EXPECT_EQ(RunOperation(dlg, CZoktDlg::IDC_WRITE), "Write successful.");
-        const std::vector<SSimUpload> vecUploads = sim.Uploads();
-        const SSimUpload* pWard = nullptr;
-        for (const SSimUpload& upload : vecUploads) {
-            if (upload.strName == "Custom1.prf")
-                pWard = &upload;
-        }
-        ASSERT_NE(pWard, nullptr) << "Custom1.prf was not sent";
-        EXPECT_TRUE(pWard->bComplete);
-        const std::string strFile(pWard->vecBytes.begin(), pWard->vecBytes.end());
+        const std::string strFile = Uploaded(sim, "Custom1.prf");
+        ASSERT_FALSE(strFile.empty()) << "Custom1.prf was not sent";
         EXPECT_EQ(ValueWritten(strFile, "C0B00108"), "96") << strFile;
         EXPECT_EQ(ValueWritten(strFile, "C0B0010C"), "90") << "the low limit as read";
     }
@@ -275,11 +297,7 @@ TEST_F(ToolEndToEndTest, ReadEditWriteOverTcp)
     ASSERT_TRUE(StartKiv97(sim));
 
     CZoktDlg dlg;
-    ASSERT_TRUE(dlg.OnInitDialog());
-    // The simulator listens on a port of its own; the second port refuses.
-    dlg.m_tcpConnection.m_nPort = transport.Port();
-    dlg.m_tcpConnection.m_nSecondPort = nettest::RefusedPort();
-    ASSERT_TRUE(Activate(dlg));
+    ASSERT_TRUE(StartOverTcp(dlg, transport));
     CBoxWatcher boxes;
 
     ConnectOverNetwork(dlg, "Kiv 97", false);
@@ -331,6 +349,50 @@ TEST_F(ToolEndToEndTest, ReadEditWriteOverTls)
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
     EXPECT_EQ(transport.ClientCommonName(), "zokt-client");
     EXPECT_EQ(transport.HandshakeFailures(), 0);
+    dlg.OnCancel();
+}
+
+// Over plain TCP to a Norrim: a device name typed with letters and blanks into its text cell,
+// key by key, reaches the instrument as typed.
+TEST_F(ToolEndToEndTest, DeviceNameOfLettersAndBlanksReachesTheInstrument)
+{
+    CSimTcpTransport transport;
+    ASSERT_TRUE(transport.Open());
+    CInstrumentSim sim(transport);
+    sim.Config() = SSimConfig::ForFamily("Norrim");
+    sim.Config().vecProfiles =
+        StoredProfiles(std::string(ZOKT_TEST_DATA_DIR) + "/profiles/Norrim-3");
+    ASSERT_TRUE(sim.Start());
+
+    CZoktDlg dlg;
+    ASSERT_TRUE(StartOverTcp(dlg, transport));
+    CBoxWatcher boxes;
+    ConnectOverNetwork(dlg, "Norrim", false);
+    EXPECT_EQ(RunOperation(dlg, CZoktDlg::IDC_READ), "Read successful.");
+    ShowProfile(dlg, "Instrument", "Instrument", "System");
+
+    CEditListCtrl* pGrid = dlg.ParamGrid();
+    int nRow = RowOf(pGrid, "Device Name");
+    ASSERT_GE(nRow, 0);
+    EXPECT_EQ(pGrid->GetItemText(nRow, 1), "Bed 7") << "the name as read";
+    QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      CellCenter(pGrid, nRow, 1));
+    ASSERT_TRUE(WaitUntil([] {
+        CInPlaceEdit* pEdit = CInPlaceEdit::Current();
+        return pEdit && pEdit->IsEditing() && pEdit->hasFocus();
+    }));
+    // The editor opens with the name selected: the keys replace it.
+    TypeKeys("Bed 9 Nord");
+    TypeSpecialKey(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([] { return !CInPlaceEdit::Current()->IsEditing(); }));
+    EXPECT_EQ(pGrid->GetItemText(nRow, 1), "Bed 9 Nord");
+
+    EXPECT_EQ(RunOperation(dlg, CZoktDlg::IDC_WRITE), "Write successful.");
+    const std::string strFile = Uploaded(sim, "Instrument1.prf");
+    ASSERT_FALSE(strFile.empty()) << "Instrument1.prf was not sent";
+    EXPECT_EQ(ValueWritten(strFile, "C0100300"), "Bed 9 Nord") << strFile;
+    sim.Stop();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
     dlg.OnCancel();
 }
 

@@ -52,4 +52,28 @@ TEST(Text1252, CaseInsensitiveOrder)
     EXPECT_EQ(ToLower1252(std::string("SpotCheck \xC9\xD7\xDE")), "spotcheck \xE9\xD7\xFE");
 }
 
+TEST(Text1252, PrintableCharacters)
+{
+    struct Case
+    {
+        char c;
+        bool bPrintable;
+    };
+    const Case kCases[] = {
+        {' ', true},     {'A', true},     {',', true},     {'~', true},     {'\x80', true},
+        {'\x9F', true},  {'\xA0', true},  {'\xFF', true},  {'\0', false},   {'\t', false},
+        {'\x1F', false}, {'\x7F', false}, {'\x81', false}, {'\x8D', false}, {'\x8F', false},
+        {'\x90', false}, {'\x9D', false},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(IsPrintable1252(c.c), c.bPrintable) << int(static_cast<unsigned char>(c.c));
+    }
+    int nPrintable = 0;
+    for (int i = 0; i < 256; ++i) {
+        nPrintable += IsPrintable1252(static_cast<char>(i)) ? 1 : 0;
+    }
+    // All but the 32 C0 controls, DEL and the five undefined bytes.
+    EXPECT_EQ(nPrintable, 256 - 32 - 1 - 5);
+}
+
 } // namespace
