@@ -555,8 +555,9 @@ TEST_F(TrendProcessorTest, PostProcessMode)
     EXPECT_EQ(m_vecContexts[0].strTrendDir, m_temp.Path());
     EXPECT_EQ(m_vecContexts[0].strSerial, "ABCDEFGHIJ");
     EXPECT_TRUE(m_vecContexts[0].bSerialKnown);
-    EXPECT_NE(std::find(Lines().begin(), Lines().end(), "        " + m_temp.Path() + "/"),
-              Lines().end());
+    const std::vector<std::string> vecLines = Lines();
+    EXPECT_NE(std::find(vecLines.begin(), vecLines.end(), "        " + m_temp.Path() + "/"),
+              vecLines.end());
     EXPECT_FALSE(PathExists(Zip("Chosen_1")));
 
     // Without a ".txt" file the serial number is unknown.
